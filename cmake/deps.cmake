@@ -1,0 +1,36 @@
+# Imported targets for the Debian packages the project builds against (scripts/deps.sh installs them).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+pkg_check_modules(QV_LUAJIT REQUIRED IMPORTED_TARGET luajit)
+pkg_check_modules(QV_CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(QV_ZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(QV_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(QV_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(QV_PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+find_package(OpenSSL REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(GTest REQUIRED)
+
+# Static Lua libraries, opened through their luaopen_* functions.
+find_library(QV_CJSON_LIB NAMES liblua5.1-cjson.a REQUIRED)
+find_library(QV_LPEG_LIB NAMES liblua5.1-lpeg.a REQUIRED)
+
+add_library(qv::luajit INTERFACE IMPORTED)
+target_link_libraries(qv::luajit INTERFACE PkgConfig::QV_LUAJIT)
+add_library(qv::lua_libs INTERFACE IMPORTED)
+target_link_libraries(qv::lua_libs INTERFACE ${QV_CJSON_LIB} ${QV_LPEG_LIB} PkgConfig::QV_LUAJIT)
+add_library(qv::curl ALIAS PkgConfig::QV_CURL)
+add_library(qv::zip ALIAS PkgConfig::QV_ZIP)
+add_library(qv::sndfile ALIAS PkgConfig::QV_SNDFILE)
+add_library(qv::freetype ALIAS PkgConfig::QV_FREETYPE)
+add_library(qv::pcre2 ALIAS PkgConfig::QV_PCRE2)
+
+# Header-only packages.
+add_library(qv::stb INTERFACE IMPORTED)
+target_include_directories(qv::stb INTERFACE /usr/include/stb)
+add_library(qv::httplib INTERFACE IMPORTED)
+target_link_libraries(qv::httplib INTERFACE Threads::Threads)
+find_path(QV_CLI11_INCLUDE CLI/CLI.hpp REQUIRED)
+add_library(qv::cli11 INTERFACE IMPORTED)
+target_include_directories(qv::cli11 INTERFACE ${QV_CLI11_INCLUDE})
