@@ -19,6 +19,9 @@ endfunction()
 function(qv_test name)
   cmake_parse_arguments(A "" "DIR;TIMEOUT" "DEPS;LABELS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${A_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} qv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
@@ -43,3 +46,6 @@ function(qv_bench name)
     target_link_libraries(${name} PRIVATE benchmark::benchmark_main)
   endif()
 endfunction()
+
+# Framework folders (shell, assets, services, ...) each declare one library with qv_library(qv_<folder>
+# DIR <folder> DEPS ...). Static libraries may depend on each other in a cycle; CMake repeats them.
