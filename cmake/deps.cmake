@@ -29,8 +29,10 @@ add_library(qv::pcre2 ALIAS PkgConfig::QV_PCRE2)
 # Header-only packages.
 add_library(qv::stb INTERFACE IMPORTED)
 target_include_directories(qv::stb INTERFACE /usr/include/stb)
+# Debian's cpp-httplib is a compiled library (built with OpenSSL, zlib and brotli).
+pkg_check_modules(QV_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(qv::httplib INTERFACE IMPORTED)
-target_link_libraries(qv::httplib INTERFACE Threads::Threads)
+target_link_libraries(qv::httplib INTERFACE PkgConfig::QV_HTTPLIB Threads::Threads)
 find_path(QV_CLI11_INCLUDE CLI/CLI.hpp REQUIRED)
 add_library(qv::cli11 INTERFACE IMPORTED)
 target_include_directories(qv::cli11 INTERFACE ${QV_CLI11_INCLUDE})
