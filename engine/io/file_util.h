@@ -1,0 +1,88 @@
+// File and directory helpers: the engine's only direct use of the file system.
+//
+// Every operation that can fail returns an IoResult whose error message names the file and the reason
+// ("cannot open 'a/b.txt': No such file or directory"); none of them throws. Paths are UTF-8 text and may
+// use either slash. Stateless; any thread may call them, but two threads writing one file race as usual.
+//
+// Atomic writes never leave a half-written target: the bytes go to a temporary file in the target's
+// directory, which is flushed to disk and renamed over the target. On failure the old file is untouched
+// and the temporary file is removed.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+// The value of a file operation or the reason it failed. Reading the value of a failed result is a bug.
+template <class T>
+class IoResult {
+ public:
+  IoResult(T value) : value_(std::move(value)), ok_(true) {}  // NOLINT(google-explicit-constructor)
+  static IoResult Fail(std::string message) { return IoResult(std::move(message), 0); }
+
+  bool ok() const { return ok_; }
+  explicit operator bool() const { return ok_; }
+  const std::string& error() const { return error_; }
+  T& value() & { return value_; }
+  const T& value() const& { return value_; }
+  T&& value() && { return std::move(value_); }
+  T value_or(T fallback) const { return ok_ ? value_ : std::move(fallback); }
+
+ private:
+  IoResult(std::string message, int) : value_(), error_(std::move(message)), ok_(false) {}
+  T value_;
+  std::string error_;
+  bool ok_;
+};
+
+// Success or the reason of a failure, for operations without a value.
+class IoStatus {
+ public:
+  IoStatus() = default;
+  static IoStatus Fail(std::string message) {
+    IoStatus s;
+    s.error_ = std::move(message);
+    s.ok_ = false;
+    return s;
+  }
+  bool ok() const { return ok_; }
+  explicit operator bool() const { return ok_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string error_;
+  bool ok_ = true;
+};
+
+// The path with every "\" turned into "/"; nothing else changes ("file://" keeps its slashes).
+std::string NormalizePath(std::string_view path);
+
+bool FileExists(const std::filesystem::path& path);       // a regular file (or a link to one)
+bool DirectoryExists(const std::filesystem::path& path);  // a directory (or a link to one)
+
+IoResult<std::vector<uint8_t>> ReadAllBytes(const std::filesystem::path& path);
+IoResult<std::string> ReadAllText(const std::filesystem::path& path);  // the bytes as they are, no decoding
+IoResult<int64_t> FileLength(const std::filesystem::path& path);
+
+// Replaces or creates `path` with `bytes`, atomically. The directory must exist.
+IoStatus WriteAtomic(const std::filesystem::path& path, std::string_view bytes);
+IoStatus WriteAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+// Copies a regular file over `to` (replacing it), atomically like WriteAtomic.
+IoStatus CopyFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes a file or a directory tree. A path that does not exist is already deleted: success.
+IoStatus DeleteRecursive(const std::filesystem::path& path);
+
+// Creates the directory and its missing parents. An existing directory is success; a file in the way
+// is not.
+IoStatus CreateDirectories(const std::filesystem::path& dir);
+
+// Every regular file below `dir`, as normalised paths starting with `dir`, sorted by name.
+IoResult<std::vector<std::string>> ListFilesRecursive(const std::filesystem::path& dir);
+
+}  // namespace engine

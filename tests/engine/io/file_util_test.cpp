@@ -1,0 +1,180 @@
+#include "engine/io/file_util.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory per test, removed afterwards.
+class FileUtilTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "qv_file_util_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string P(const std::string& rel) const { return (root_ / rel).string(); }
+  void Put(const std::string& rel, const std::string& bytes) const {
+    fs::create_directories(fs::path(P(rel)).parent_path());
+    std::ofstream(P(rel), std::ios::binary) << bytes;
+  }
+  std::string Get(const std::string& rel) const { return ReadAllText(P(rel)).value_or("<unreadable>"); }
+  // Names in a directory, to see that no temporary file stayed behind.
+  std::vector<std::string> Names(const std::string& rel = "") const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(root_ / rel)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path root_;
+};
+
+TEST(NormalizePath, TurnsBackslashesOnly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"d:\\quelt_windows\\lua\\a.txt", "d:/quelt_windows/lua/a.txt"},
+      {"file://a/b", "file://a/b"},
+      {"mixed\\and/both", "mixed/and/both"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(NormalizePath(in), out);
+}
+
+TEST_F(FileUtilTest, ExistsTellsFilesFromDirectories) {
+  Put("f.txt", "x");
+  fs::create_directories(P("d"));
+  fs::create_symlink(P("f.txt"), P("link"));
+  EXPECT_TRUE(FileExists(P("f.txt")));
+  EXPECT_FALSE(DirectoryExists(P("f.txt")));
+  EXPECT_TRUE(DirectoryExists(P("d")));
+  EXPECT_FALSE(FileExists(P("d")));
+  EXPECT_TRUE(FileExists(P("link")));
+  EXPECT_FALSE(FileExists(P("missing")));
+  EXPECT_FALSE(DirectoryExists(P("missing")));
+}
+
+TEST_F(FileUtilTest, ReadsBinaryContentWhole) {
+  std::string bytes("a\0b\xff\r\n", 6);
+  Put("bin", bytes);
+  auto text = ReadAllText(P("bin"));
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(text.value(), bytes);
+  auto raw = ReadAllBytes(P("bin"));
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(std::string(raw.value().begin(), raw.value().end()), bytes);
+  Put("empty", "");
+  EXPECT_EQ(ReadAllText(P("empty")).value(), "");
+  EXPECT_EQ(FileLength(P("bin")).value(), 6);
+}
+
+TEST_F(FileUtilTest, FailuresNameTheFile) {
+  fs::create_directories(P("dir"));
+  struct Case {
+    IoStatus status;
+    std::string file;
+  };
+  auto as_status = [](const auto& r) { return r ? IoStatus() : IoStatus::Fail(r.error()); };
+  const Case cases[] = {
+      {as_status(ReadAllText(P("missing.txt"))), "missing.txt"}, {as_status(ReadAllBytes(P("dir"))), "dir"},
+      {as_status(FileLength(P("missing.bin"))), "missing.bin"},  {as_status(ListFilesRecursive(P("nodir"))), "nodir"},
+      {WriteAtomic(P("no/such/dir/out.txt"), "x"), "out.txt"},   {CopyFile(P("nosource"), P("target")), "nosource"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(c.status.ok()) << c.file;
+    EXPECT_NE(c.status.error().find(c.file), std::string::npos) << c.status.error();
+  }
+  EXPECT_EQ(Names(), std::vector<std::string>{"dir"});
+}
+
+TEST_F(FileUtilTest, WriteAtomicReplacesTheWholeFile) {
+  Put("prefs.json", "a much longer old content");
+  ASSERT_TRUE(WriteAtomic(P("prefs.json"), "new"));
+  EXPECT_EQ(Get("prefs.json"), "new");
+  ASSERT_TRUE(WriteAtomic(P("fresh.bin"), std::vector<uint8_t>{0, 1, 2}));
+  EXPECT_EQ(Get("fresh.bin"), std::string("\0\1\2", 3));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"fresh.bin", "prefs.json"}));
+}
+
+TEST_F(FileUtilTest, WritesSwapInANewFileInsteadOfRewritingTheOld) {
+  // A second name for the old file shows whether its bytes were rewritten in place.
+  Put("files.txt", "old complete list");
+  fs::create_hard_link(P("files.txt"), P("files_view"));
+  ASSERT_TRUE(WriteAtomic(P("files.txt"), "new"));
+  EXPECT_EQ(Get("files.txt"), "new");
+  EXPECT_EQ(Get("files_view"), "old complete list");
+
+  Put("copy.txt", "old copy");
+  fs::create_hard_link(P("copy.txt"), P("copy_view"));
+  ASSERT_TRUE(CopyFile(P("files.txt"), P("copy.txt")));
+  EXPECT_EQ(Get("copy.txt"), "new");
+  EXPECT_EQ(Get("copy_view"), "old copy");
+}
+
+TEST_F(FileUtilTest, FailedWriteKeepsTheOldTargetAndLeavesNoTemporary) {
+  // A non-empty directory cannot be replaced by a file: the rename is what fails.
+  Put("target/inner.txt", "keep");
+  IoStatus s = WriteAtomic(P("target"), "x");
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(s.error().find("target"), std::string::npos) << s.error();
+  EXPECT_EQ(Get("target/inner.txt"), "keep");
+  EXPECT_EQ(Names(), std::vector<std::string>{"target"});
+
+  IoStatus copy = CopyFile(P("target/inner.txt"), P("target"));
+  EXPECT_FALSE(copy.ok());
+  EXPECT_EQ(Names(), std::vector<std::string>{"target"});
+}
+
+TEST_F(FileUtilTest, CopyReplacesTargetAndLeavesSource) {
+  Put("src/a.bundle", std::string(200000, 'z'));  // larger than one read chunk
+  Put("dst/a.bundle", "old");
+  ASSERT_TRUE(CopyFile(P("src\\a.bundle"), P("dst/a.bundle")));
+  EXPECT_EQ(Get("dst/a.bundle"), std::string(200000, 'z'));
+  EXPECT_EQ(FileLength(P("src/a.bundle")).value(), 200000);
+  EXPECT_EQ(Names("dst"), std::vector<std::string>{"a.bundle"});
+}
+
+TEST_F(FileUtilTest, DirectoriesAreCreatedAndDeletedWhole) {
+  ASSERT_TRUE(CreateDirectories(P("a/b/c")));
+  EXPECT_TRUE(CreateDirectories(P("a/b/c")));  // existing is fine
+  Put("a/b/c/f.txt", "x");
+  Put("a/g.txt", "y");
+  EXPECT_FALSE(CreateDirectories(P("a/g.txt")));
+  EXPECT_FALSE(CreateDirectories(P("a/g.txt/sub")));
+
+  ASSERT_TRUE(DeleteRecursive(P("a")));
+  EXPECT_FALSE(DirectoryExists(P("a")));
+  EXPECT_TRUE(DeleteRecursive(P("a")));  // already gone
+  Put("single.txt", "x");
+  EXPECT_TRUE(DeleteRecursive(P("single.txt")));
+  EXPECT_FALSE(FileExists(P("single.txt")));
+}
+
+TEST_F(FileUtilTest, DeleteRemovesALinkNotWhatItPointsTo) {
+  Put("kept/f.txt", "x");
+  fs::create_directory_symlink(P("kept"), P("link"));
+  ASSERT_TRUE(DeleteRecursive(P("link")));
+  EXPECT_TRUE(FileExists(P("kept/f.txt")));
+}
+
+TEST_F(FileUtilTest, ListsFilesBelowSortedWithForwardSlashes) {
+  Put("lua/b.txt", "");
+  Put("lua/sub/a.txt", "");
+  Put("a.txt", "");
+  fs::create_directories(P("lua/emptydir"));
+  auto files = ListFilesRecursive(NormalizePath(root_.string()) + "\\lua");
+  ASSERT_TRUE(files) << files.error();
+  std::string base = NormalizePath(root_.string());
+  EXPECT_EQ(files.value(), (std::vector<std::string>{base + "/lua/b.txt", base + "/lua/sub/a.txt"}));
+  EXPECT_EQ(ListFilesRecursive(P("lua/emptydir")).value(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace engine
