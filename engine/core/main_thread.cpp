@@ -1,6 +1,8 @@
 #include "engine/core/main_thread.h"
 
-#include <atomic>
+#include <exception>
+
+#include "engine/core/log.h"
 
 namespace engine {
 
@@ -27,7 +29,16 @@ int MainThread::RunPending() {
     std::lock_guard lock(Q().mu);
     batch.swap(Q().jobs);
   }
-  for (auto& j : batch) j();
+  // A failing job is logged; the jobs after it still run.
+  for (auto& j : batch) {
+    try {
+      j();
+    } catch (const std::exception& e) {
+      Log::Error(e.what());
+    } catch (...) {
+      Log::Error("unknown exception in a main-thread job");
+    }
+  }
   return static_cast<int>(batch.size());
 }
 

@@ -15,7 +15,7 @@ class MainThread {
   // Thread-safe. Jobs run in posting order on the next RunPending().
   static void Post(Job job);
   // Main thread: runs the jobs posted so far; jobs posted while running wait for the next call.
-  // Returns how many ran.
+  // Returns how many ran. An exception escaping a job is logged as an error.
   static int RunPending();
   // Records the calling thread as the main thread (the Player does this at start-up).
   static void BindCurrentThread();

@@ -11,6 +11,7 @@
 namespace engine {
 
 class Object;
+void DestroyImmediate(Object* obj);
 
 namespace detail {
 // Shared between an object and its Refs; `object` is cleared when the object is destroyed.
@@ -27,8 +28,9 @@ class Object {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
-  const std::string& name() const { return name_; }
-  void set_name(std::string n) { name_ = std::move(n); }
+  // Virtual: a component reads and writes its game object's name.
+  virtual const std::string& name() const { return name_; }
+  virtual void set_name(std::string n) { name_ = std::move(n); }
   int GetInstanceID() const { return instance_id_; }
   bool IsDestroyed() const { return link_->object == nullptr; }
 
@@ -40,6 +42,7 @@ class Object {
   void MarkDestroyed() { link_->object = nullptr; }
 
  private:
+  friend void DestroyImmediate(Object* obj);
   std::string name_;
   int instance_id_;
   std::shared_ptr<detail::ObjectLink> link_;
@@ -53,7 +56,7 @@ template <class T>
 class Ref {
  public:
   Ref() = default;
-  Ref(std::nullptr_t) {}  // NOLINT
+  Ref(std::nullptr_t) {}                               // NOLINT
   Ref(T* obj) : link_(obj ? obj->link() : nullptr) {}  // NOLINT: a Ref is made wherever a T* is given
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
   Ref(const Ref<U>& o) : link_(o.link_) {}  // NOLINT

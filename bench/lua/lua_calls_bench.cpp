@@ -1,0 +1,135 @@
+// Cost of crossing the Lua boundary through the binding layer, as a ratio to the raw Lua C API doing the
+// same work in the same run:
+//   Handle/*    native -> Lua: call a Lua function with one number and read one number back
+//   Operation/* Lua -> native: a Lua loop calling an instance operation on a bound object
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "engine/lua/lua_class.h"
+#include "engine/lua/lua_state.h"
+
+namespace {
+
+using engine::LuaClass;
+using engine::LuaFunction;
+using engine::LuaState;
+
+struct Counter {
+  double total = 0;
+  double Add(double v) { return total += v; }
+};
+
+constexpr const char* kAddOne = "function AddOne(x) return x + 1 end";
+
+void HandleBound(benchmark::State& st) {
+  LuaState lua;
+  lua.DoString(kAddOne);
+  LuaFunction f = lua.GetFunction("AddOne");
+  double x = 0;
+  for (auto _ : st) x = f.Call<double>(x);
+  benchmark::DoNotOptimize(x);
+  f.Release();
+}
+
+void HandleRaw(benchmark::State& st) {
+  LuaState lua;
+  lua.DoString(kAddOne);
+  lua_State* L = lua.L();
+  lua_getglobal(L, "AddOne");
+  int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  double x = 0;
+  for (auto _ : st) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushnumber(L, x);
+    if (lua_pcall(L, 1, 1, 0) != 0) st.SkipWithError(lua_tostring(L, -1));
+    x = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+  }
+  benchmark::DoNotOptimize(x);
+  luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+
+constexpr int kLoop = 1000;
+constexpr const char* kLoopCode = "function Loop(c, n) for i = 1, n do c:Add(1) end end";
+
+// The hand-written equivalent: a metatable check and a direct call, no overload machinery.
+int RawAdd(lua_State* L) {
+  auto* c = static_cast<Counter**>(luaL_checkudata(L, 1, "RawCounter"));
+  lua_pushnumber(L, (*c)->Add(luaL_checknumber(L, 2)));
+  return 1;
+}
+
+void RunLoop(benchmark::State& st, lua_State* L) {
+  lua_getglobal(L, "Loop");
+  int loop = luaL_ref(L, LUA_REGISTRYINDEX);
+  for (auto _ : st) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
+    lua_pushvalue(L, 1);
+    lua_pushinteger(L, kLoop);
+    if (lua_pcall(L, 2, 0, 0) != 0) st.SkipWithError(lua_tostring(L, -1));
+  }
+  st.SetItemsProcessed(st.iterations() * kLoop);
+  luaL_unref(L, LUA_REGISTRYINDEX, loop);
+}
+
+void OperationBound(benchmark::State& st) {
+  LuaState lua;
+  LuaClass<Counter>(lua, "Counter").Ctor<Counter()>().Method<&Counter::Add>("Add");
+  lua.DoString(kLoopCode);
+  lua_State* L = lua.L();
+  lua_getglobal(L, "Counter");
+  lua_getfield(L, -1, "New");
+  lua_call(L, 0, 1);
+  lua_replace(L, 1);
+  lua_settop(L, 1);
+  RunLoop(st, L);
+}
+
+void OperationRaw(benchmark::State& st) {
+  LuaState lua;
+  lua.DoString(kLoopCode);
+  lua_State* L = lua.L();
+  Counter counter;
+  lua_settop(L, 0);
+  *static_cast<Counter**>(lua_newuserdata(L, sizeof(Counter*))) = &counter;
+  luaL_newmetatable(L, "RawCounter");
+  lua_newtable(L);
+  lua_pushcfunction(L, RawAdd);
+  lua_setfield(L, -2, "Add");
+  lua_setfield(L, -2, "__index");
+  lua_setmetatable(L, -2);
+  RunLoop(st, L);
+}
+
+BENCHMARK(HandleBound);
+BENCHMARK(HandleRaw);
+BENCHMARK(OperationBound);
+BENCHMARK(OperationRaw);
+
+// Keeps each run's time per iteration so main can print the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const char* pair : {"Handle", "Operation"}) {
+    double bound = reporter.times[std::string(pair) + "Bound"], raw = reporter.times[std::string(pair) + "Raw"];
+    if (bound > 0 && raw > 0) std::printf("%s: binding layer / raw C API = %.2f\n", pair, bound / raw);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

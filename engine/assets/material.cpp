@@ -1,0 +1,38 @@
+#include "engine/assets/material.h"
+
+namespace engine {
+
+Material::Material(std::string shaderName) : shader_(std::move(shaderName)) {}
+
+Material::Material(const Material& other)
+    : Asset(other.name()),
+      shader_(other.shader_),
+      colors_(other.colors_),
+      floats_(other.floats_),
+      textures_(other.textures_),
+      main_scale_(other.main_scale_),
+      main_offset_(other.main_offset_) {}
+
+bool Material::HasProperty(const std::string& prop) const {
+  return colors_.count(prop) || floats_.count(prop) || textures_.count(prop);
+}
+
+Color Material::GetColor(const std::string& prop) const {
+  auto it = colors_.find(prop);
+  return it == colors_.end() ? Color::clear() : it->second;
+}
+void Material::SetColor(const std::string& prop, Color c) { colors_[prop] = c; }
+
+float Material::GetFloat(const std::string& prop) const {
+  auto it = floats_.find(prop);
+  return it == floats_.end() ? 0.0f : it->second;
+}
+void Material::SetFloat(const std::string& prop, float v) { floats_[prop] = v; }
+
+std::shared_ptr<Texture2D> Material::GetTexture(const std::string& prop) const {
+  auto it = textures_.find(prop);
+  return it == textures_.end() ? nullptr : it->second;
+}
+void Material::SetTexture(const std::string& prop, std::shared_ptr<Texture2D> t) { textures_[prop] = std::move(t); }
+
+}  // namespace engine

@@ -1,0 +1,334 @@
+#include "engine/lua/lua_state.h"
+
+#include <cstring>
+
+#include "engine/core/log.h"
+
+extern "C" {
+int luaopen_cjson(lua_State* L);
+int luaopen_cjson_safe(lua_State* L);
+int luaopen_lpeg(lua_State* L);
+}
+
+namespace engine {
+namespace {
+
+char kTracebackKey;
+char kContextKey;
+char kStateKey;
+
+constexpr const char* kTracebackMark = "\nstack traceback:";
+
+int Traceback(lua_State* L) {
+  const char* msg = lua_tostring(L, 1);
+  if (!msg) {
+    if (luaL_callmeta(L, 1, "__tostring") && lua_isstring(L, -1))
+      msg = lua_tostring(L, -1);
+    else
+      msg = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+  }
+  luaL_traceback(L, L, msg, 1);
+  return 1;
+}
+
+LuaState* StateOf(lua_State* L) {
+  lua_pushlightuserdata(L, &kStateKey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  auto* s = static_cast<LuaState*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  return s;
+}
+
+enum LoadStatus { kLoaded, kNotFound, kBroken };
+
+// Loads a script through the file source: pushes the chunk, or a message.
+LoadStatus LoadScript(lua_State* L, const char* name) {
+  LuaState* state = StateOf(L);
+  LoadStatus status = kNotFound;
+  try {
+    std::optional<std::string> text = state->files().ReadFile(name);
+    if (text) {
+      std::string chunk = "@" + LuaFileSource::ModulePath(name) + ".lua";
+      status = luaL_loadbuffer(L, text->data(), text->size(), chunk.c_str()) == 0 ? kLoaded : kBroken;
+    }
+  } catch (const std::exception& e) {
+    lua_pushfstring(L, "cannot read %s: %s", name, e.what());
+    return kBroken;
+  }
+  if (status == kNotFound) lua_pushfstring(L, "cannot open %s", name);
+  return status;
+}
+
+// package.loaders entry: the chunk, or a message for require's list.
+int SearchScript(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  switch (LoadScript(L, name)) {
+    case kLoaded: return 1;
+    case kNotFound: lua_pushfstring(L, "\n\tno script '%s' in the file source", name); return 1;
+    case kBroken: break;
+  }
+  return lua_error(L);
+}
+
+int DoFileFn(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  lua_settop(L, 1);
+  if (LoadScript(L, name) != kLoaded) return lua_error(L);
+  lua_call(L, 0, LUA_MULTRET);
+  return lua_gettop(L) - 1;
+}
+
+int LoadFileFn(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  lua_settop(L, 1);
+  if (LoadScript(L, name) == kLoaded) return 1;
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
+}
+
+const char* ArgText(lua_State* L) {
+  lua_getglobal(L, "tostring");
+  lua_pushvalue(L, 1);
+  lua_call(L, 1, 1);
+  const char* s = lua_tostring(L, -1);
+  return s ? s : "";
+}
+int DebugLog(lua_State* L) {
+  Log::Info(ArgText(L));
+  return 0;
+}
+int DebugLogWarning(lua_State* L) {
+  Log::Warning(ArgText(L));
+  return 0;
+}
+int DebugLogError(lua_State* L) {
+  Log::Error(ArgText(L));
+  return 0;
+}
+
+int IsAliveFn(lua_State* L) {
+  auto* c = detail::UpContext(L);
+  if (lua_isnoneornil(L, 1)) {
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  detail::UdHeader* h = detail::ToUd(c, L, 1);
+  lua_pushboolean(L, !h || detail::UdPointer(c, h, h->class_id) != nullptr);
+  return 1;
+}
+
+void SplitError(const char* text, std::string& message, std::string& traceback) {
+  std::string s = text ? text : "(no error message)";
+  auto at = s.rfind(kTracebackMark);
+  if (at == std::string::npos) {
+    message = std::move(s);
+    return;
+  }
+  message = s.substr(0, at);
+  traceback = s.substr(at + 1);
+}
+
+}  // namespace
+
+void LuaPCall(lua_State* L, int nargs, int nresults) {
+  const int fn = lua_gettop(L) - nargs;
+  lua_pushlightuserdata(L, &kTracebackKey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  lua_insert(L, fn);
+  const int status = lua_pcall(L, nargs, nresults, fn);
+  lua_remove(L, fn);
+  if (status == 0) return;
+  std::string message, traceback;
+  SplitError(lua_tostring(L, -1), message, traceback);
+  lua_pop(L, 1);
+  throw LuaError(std::move(message), std::move(traceback));
+}
+
+namespace detail {
+LuaContext* ContextOf(lua_State* L) {
+  lua_pushlightuserdata(L, &kContextKey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  auto* c = static_cast<LuaContext*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  return c;
+}
+}  // namespace detail
+
+LuaState::LuaState() : ctx_(std::make_unique<detail::LuaContext>()), core_(std::make_shared<detail::LuaCore>()) {
+  L_ = luaL_newstate();
+  if (!L_) throw std::runtime_error("cannot create a Lua state");
+  ctx_->L = L_;
+  ctx_->owner = this;
+  ctx_->core = core_;
+  core_->L = L_;
+  core_->ctx = ctx_.get();
+  OpenLibraries();
+  InstallLoader();
+  lua_settop(L_, 0);
+}
+
+LuaState::~LuaState() { Close(); }
+
+void LuaState::Close() {
+  if (!L_) return;
+  core_->L = nullptr;  // handles go inert before their userdata and references disappear
+  lua_close(L_);
+  L_ = nullptr;
+  ctx_->L = nullptr;
+}
+
+void LuaState::OpenLibraries() {
+  luaL_openlibs(L_);  // includes bit, jit and ffi
+  lua_pushcfunction(L_, luaopen_lpeg);
+  lua_call(L_, 0, 0);
+
+  lua_getglobal(L_, "package");
+  lua_getfield(L_, -1, "preload");
+  lua_pushcfunction(L_, luaopen_cjson);
+  lua_setfield(L_, -2, "cjson");
+  lua_pushcfunction(L_, luaopen_cjson_safe);
+  lua_setfield(L_, -2, "cjson.safe");
+  lua_pop(L_, 2);
+
+  lua_pushlightuserdata(L_, &kTracebackKey);
+  lua_pushcfunction(L_, Traceback);
+  lua_rawset(L_, LUA_REGISTRYINDEX);
+  lua_pushlightuserdata(L_, &kContextKey);
+  lua_pushlightuserdata(L_, ctx_.get());
+  lua_rawset(L_, LUA_REGISTRYINDEX);
+  lua_pushlightuserdata(L_, &kStateKey);
+  lua_pushlightuserdata(L_, this);
+  lua_rawset(L_, LUA_REGISTRYINDEX);
+
+  lua_newtable(L_);  // identity cache, weak values
+  lua_newtable(L_);
+  lua_pushliteral(L_, "v");
+  lua_setfield(L_, -2, "__mode");
+  lua_setmetatable(L_, -2);
+  ctx_->cache_ref = luaL_ref(L_, LUA_REGISTRYINDEX);
+
+  lua_newtable(L_);
+  const luaL_Reg debug_fns[] = {{"Log", DebugLog}, {"LogWarning", DebugLogWarning}, {"LogError", DebugLogError}};
+  for (const luaL_Reg& r : debug_fns) {
+    lua_pushcfunction(L_, r.func);
+    lua_setfield(L_, -2, r.name);
+  }
+  lua_setglobal(L_, "Debug");
+  lua_pushlightuserdata(L_, ctx_.get());
+  lua_pushcclosure(L_, IsAliveFn, 1);
+  lua_setglobal(L_, "IsAlive");
+}
+
+void LuaState::InstallLoader() {
+  lua_getglobal(L_, "package");
+  lua_pushliteral(L_, "");
+  lua_setfield(L_, -2, "path");
+  lua_pushliteral(L_, "");
+  lua_setfield(L_, -2, "cpath");
+  lua_getfield(L_, -1, "loaders");
+  // Keep preload first, then our source; drop the path and C searchers.
+  lua_rawgeti(L_, -1, 1);
+  lua_newtable(L_);
+  lua_insert(L_, -2);
+  lua_rawseti(L_, -2, 1);
+  lua_pushcfunction(L_, SearchScript);
+  lua_rawseti(L_, -2, 2);
+  lua_setfield(L_, -3, "loaders");
+  lua_pop(L_, 2);
+  lua_pushcfunction(L_, DoFileFn);
+  lua_setglobal(L_, "dofile");
+  lua_pushcfunction(L_, LoadFileFn);
+  lua_setglobal(L_, "loadfile");
+}
+
+LuaFileSource& LuaState::files() {
+  if (source_) return *source_;
+  if (LuaFileSource* current = LuaFileSource::Current()) return *current;
+  return own_source_;
+}
+
+void LuaState::CheckOpen() const {
+  if (!L_) throw LuaError("the Lua state is closed", "");
+}
+
+void LuaState::Start() {
+  CheckOpen();
+  LuaStackGuard guard(L_);
+  lua_getglobal(L_, "require");
+  lua_pushliteral(L_, "Engine.Init");
+  LuaPCall(L_, 1, 0);
+}
+
+void LuaState::DoString(std::string_view code, std::string_view chunk_name) {
+  CheckOpen();
+  LuaStackGuard guard(L_);
+  std::string name(chunk_name);
+  if (luaL_loadbuffer(L_, code.data(), code.size(), name.c_str()) != 0) {
+    std::string message = lua_tostring(L_, -1);
+    throw LuaError(std::move(message), "");
+  }
+  LuaPCall(L_, 0, 0);
+}
+
+void LuaState::DoFile(std::string_view name) {
+  CheckOpen();
+  LuaStackGuard guard(L_);
+  std::string n(name);
+  if (LoadScript(L_, n.c_str()) != kLoaded) {
+    std::string message = lua_tostring(L_, -1);
+    throw LuaError(std::move(message), "");
+  }
+  LuaPCall(L_, 0, 0);
+}
+
+namespace {
+// Pushes the value at a dotted global name (nil when a step is missing); raw lookups, so nothing runs.
+void PushDotted(lua_State* L, std::string_view dotted) {
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  size_t start = 0;
+  while (true) {
+    size_t dot = dotted.find('.', start);
+    std::string_view part = dotted.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    if (!lua_istable(L, -1)) {
+      lua_pop(L, 1);
+      lua_pushnil(L);
+      return;
+    }
+    lua_pushlstring(L, part.data(), part.size());
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (dot == std::string_view::npos) return;
+    start = dot + 1;
+  }
+}
+}  // namespace
+
+LuaFunction LuaState::GetFunction(std::string_view dotted) const {
+  CheckOpen();
+  LuaStackGuard guard(L_);
+  PushDotted(L_, dotted);
+  return LuaFunction::At(ctx_.get(), L_, -1);
+}
+
+std::optional<std::vector<LuaValue>> LuaState::CallFunction(std::string_view dotted,
+                                                            const std::vector<LuaValue>& args) {
+  LuaFunction fn = GetFunction(dotted);
+  if (!fn.valid()) {
+    Log::Warning("Lua function not found: " + std::string(dotted));
+    return std::nullopt;
+  }
+  return fn.CallValues(args);
+}
+
+void LuaState::Collect() {
+  if (L_) lua_gc(L_, LUA_GCCOLLECT, 0);
+}
+
+std::vector<std::string> LuaState::LiveHandles() const {
+  std::vector<std::string> out;
+  for (const auto& [handle, where] : core_->live) out.push_back(where);
+  return out;
+}
+
+}  // namespace engine

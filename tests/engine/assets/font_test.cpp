@@ -1,0 +1,145 @@
+#include "engine/assets/font.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/assets/asset_fixtures.h"
+
+namespace engine {
+namespace {
+
+std::shared_ptr<Font> Latin() {
+  auto f = Font::FromFile(assets_test::kLatinFont);
+  EXPECT_TRUE(f);
+  return f;
+}
+
+TEST(Font, AdvanceGrowsWithSize) {
+  auto font = Latin();
+  CharacterInfo small, big;
+  ASSERT_TRUE(font->GetCharacterInfo('W', small, 12));
+  ASSERT_TRUE(font->GetCharacterInfo('W', big, 48));
+  EXPECT_GT(small.advance, 0);
+  EXPECT_NEAR(big.advance / small.advance, 4.0, 0.3);
+  EXPECT_EQ(big.size, 48);
+  EXPECT_GT(big.glyphHeight(), small.glyphHeight());
+}
+
+TEST(Font, SizeZeroMeansTheFontSize) {
+  auto font = Latin();
+  font->set_fontSize(30);
+  CharacterInfo a, b;
+  font->GetCharacterInfo('a', a);
+  font->GetCharacterInfo('a', b, 30);
+  EXPECT_EQ(a.size, 30);
+  EXPECT_FLOAT_EQ(a.advance, b.advance);
+}
+
+TEST(Font, MissingStylesAreSynthesised) {
+  auto font = Latin();  // a regular face: no bold, no italic
+  CharacterInfo normal, bold, italic, both;
+  ASSERT_TRUE(font->GetCharacterInfo('H', normal, 32, FontStyle::Normal));
+  ASSERT_TRUE(font->GetCharacterInfo('H', bold, 32, FontStyle::Bold));
+  ASSERT_TRUE(font->GetCharacterInfo('H', italic, 32, FontStyle::Italic));
+  ASSERT_TRUE(font->GetCharacterInfo('H', both, 32, FontStyle::BoldAndItalic));
+  EXPECT_GT(bold.advance, normal.advance);
+  EXPECT_GT(bold.glyphWidth(), normal.glyphWidth());
+  EXPECT_GT(italic.maxX, normal.maxX);  // the slant leans the top to the right
+  EXPECT_EQ(italic.minY, normal.minY);
+  EXPECT_GT(both.maxX, bold.maxX);
+}
+
+TEST(Font, DefaultFontCoversChinese) {
+  auto font = Font::GetDefault();
+  ASSERT_TRUE(font);
+  const std::u16string text = Font::ToUtf16("资源更新");
+  ASSERT_EQ(text.size(), 4u);
+  font->RequestCharactersInTexture(text, 20);
+  for (char16_t c : text) {
+    CharacterInfo info;
+    ASSERT_TRUE(font->GetCharacterInfo(c, info, 20));
+    EXPECT_NEAR(info.advance, 20, 2);
+  }
+}
+
+TEST(Font, CharactersWithoutGlyphsAreReported) {
+  auto font = Latin();
+  CharacterInfo info;
+  EXPECT_FALSE(font->GetCharacterInfo(0xD83D, info, 16));  // a lone surrogate
+  EXPECT_FALSE(font->GetCharacterInfo(0x8D44, info, 16));  // no CJK in this face
+  EXPECT_FALSE(font->HasCharacter(0x8D44));
+  GlyphRaster r;
+  EXPECT_FALSE(font->GetGlyphRaster(0x8D44, r, 16));
+}
+
+TEST(Font, RasterMatchesTheGlyphBox) {
+  auto font = Latin();
+  CharacterInfo info;
+  GlyphRaster r;
+  ASSERT_TRUE(font->GetCharacterInfo('A', info, 24));
+  ASSERT_TRUE(font->GetGlyphRaster('A', r, 24));
+  EXPECT_NEAR(r.width, info.glyphWidth(), 1);
+  EXPECT_NEAR(r.height, info.glyphHeight(), 1);
+  EXPECT_NEAR(r.top, info.maxY, 1);
+  ASSERT_EQ(r.alpha.size(), size_t(r.width * r.height));
+  int covered = 0;
+  for (uint8_t a : r.alpha) covered += a > 128;
+  EXPECT_GT(covered, 10);
+  GlyphRaster space;
+  ASSERT_TRUE(font->GetGlyphRaster(' ', space, 24));
+  EXPECT_TRUE(space.alpha.empty());
+}
+
+TEST(Font, UnreadableFontsFailWithTheFileName) {
+  std::string error;
+  EXPECT_FALSE(Font::FromBytes("x", {1, 2, 3, 4}, &error));
+  EXPECT_FALSE(error.empty());
+  error.clear();
+  EXPECT_FALSE(Font::FromFile("/nonexistent/face.ttf", &error));
+  EXPECT_NE(error.find("/nonexistent/face.ttf"), std::string::npos);
+  assets_test::ScratchDir dir;
+  dir.Write("bad.ttf", std::string("not a font at all"));
+  error.clear();
+  EXPECT_FALSE(Font::FromFile(dir.File("bad.ttf"), &error));
+  EXPECT_NE(error.find("bad.ttf"), std::string::npos);
+}
+
+TEST(Font, ClonesAreIndependentObjectsOverTheSameFace) {
+  auto font = Latin();
+  font->set_fontSize(22);
+  auto copy = font->Clone();
+  ASSERT_TRUE(copy);
+  EXPECT_NE(copy.get(), font.get());
+  EXPECT_NE(copy->GetInstanceID(), font->GetInstanceID());
+  EXPECT_EQ(copy->fontSize(), 22);
+  font.reset();  // the copy must not depend on the original's face
+  CharacterInfo info;
+  EXPECT_TRUE(copy->GetCharacterInfo('x', info));
+}
+
+TEST(Font, SystemFontsByFileStemOrFamily) {
+  auto byStem = Font::CreateDynamicFontFromOSFont("DejaVuSans", 18);
+  ASSERT_TRUE(byStem);
+  EXPECT_EQ(byStem->fontSize(), 18);
+  auto byFamily = Font::CreateDynamicFontFromOSFont("WenQuanYi Micro Hei", 12);
+  ASSERT_TRUE(byFamily);
+  EXPECT_TRUE(byFamily->HasCharacter(0x8D44));
+  EXPECT_FALSE(Font::CreateDynamicFontFromOSFont("No Such Font Family", 12));
+}
+
+TEST(Font, Utf8ToUtf16) {
+  const struct {
+    std::string in;
+    std::u16string out;
+  } cases[] = {
+      {"ab", u"ab"},
+      {"\xE8\xB5\x84", u"\u8D44"},
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},  // two code units
+      {"\xE8\xB5", u"\uFFFD"},              // cut short
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},        // overlong
+      {"\xED\xA0\x80", u"\uFFFD"},          // encoded surrogate
+  };
+  for (const auto& c : cases) EXPECT_EQ(Font::ToUtf16(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace engine
