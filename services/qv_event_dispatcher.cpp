@@ -1,0 +1,6 @@
+#include "services/qv_event_dispatcher.h"
+
+QvEventController& QvEventDispatcher::m_eventController() {
+  static QvEventController controller;
+  return controller;
+}
