@@ -1,0 +1,267 @@
+#include "engine/ui/lua/ui_lua.h"
+
+#include "engine/input/input.h"
+#include "engine/lua/lua_class.h"
+#include "engine/render/camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/image.h"
+#include "engine/ui/layout_group.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/rect_transform_utility.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
+#include "engine/ui/widgets.h"
+
+namespace engine {
+namespace {
+
+std::vector<Vector3> WorldCorners(const RectTransform& r) {
+  auto c = r.GetWorldCorners();
+  return {c.begin(), c.end()};
+}
+// Rect is not one of the Lua library's value types; it crosses as a shared copy.
+std::shared_ptr<Rect> RtRect(const RectTransform& r) { return std::make_shared<Rect>(r.rect()); }
+Vector2 RectCenter(const Rect& r) { return r.center(); }
+Vector2 RectSize(const Rect& r) { return r.size(); }
+
+void RegisterRect(LuaState& lua) {
+  LuaClass<Rect>(lua, "Rect")
+      .Property<&Rect::x, &Rect::x>("x")
+      .Property<&Rect::y, &Rect::y>("y")
+      .Property<&Rect::width, &Rect::width>("width")
+      .Property<&Rect::height, &Rect::height>("height")
+      .Property<&Rect::xMin>("xMin")
+      .Property<&Rect::yMin>("yMin")
+      .Property<&Rect::xMax>("xMax")
+      .Property<&Rect::yMax>("yMax")
+      .Property<&RectCenter>("center")
+      .Property<&RectSize>("size");
+  LuaClass<RectTransform>(lua, "RectTransform")
+      .Base<Transform>()
+      .Property<&RectTransform::anchorMin, &RectTransform::set_anchorMin>("anchorMin")
+      .Property<&RectTransform::anchorMax, &RectTransform::set_anchorMax>("anchorMax")
+      .Property<&RectTransform::anchoredPosition, &RectTransform::set_anchoredPosition>("anchoredPosition")
+      .Property<&RectTransform::anchoredPosition3D, &RectTransform::set_anchoredPosition3D>("anchoredPosition3D")
+      .Property<&RectTransform::sizeDelta, &RectTransform::set_sizeDelta>("sizeDelta")
+      .Property<&RectTransform::pivot, &RectTransform::set_pivot>("pivot")
+      .Property<&RectTransform::offsetMin, &RectTransform::set_offsetMin>("offsetMin")
+      .Property<&RectTransform::offsetMax, &RectTransform::set_offsetMax>("offsetMax")
+      .Property<&RtRect>("rect")
+      .Method<&WorldCorners>("GetWorldCorners")
+      .Method<&RectTransform::SetSizeWithCurrentAnchors>("SetSizeWithCurrentAnchors")
+      .Method<&RectTransform::ForceUpdateRectTransforms>("ForceUpdateRectTransforms");
+}
+
+Vector2 ScreenToLocal(const RectTransform* r, Vector2 sp, const Camera* cam) {
+  Vector2 out;
+  RectTransformUtility::ScreenPointToLocalPointInRectangle(r, sp, cam, out);
+  return out;
+}
+Vector3 ScreenToWorld(const RectTransform* r, Vector2 sp, const Camera* cam) {
+  Vector3 out;
+  RectTransformUtility::ScreenPointToWorldPointInRectangle(r, sp, cam, out);
+  return out;
+}
+
+float PreferredWidth(Text& t) { return t.preferredSize().x; }
+float PreferredHeight(Text& t) { return t.preferredSize().y; }
+void SetFieldText(InputField& f, std::string t) { f.set_text(std::move(t)); }
+RectTransform* ScrollContent(const ScrollRect& s) { return s.content.get(); }
+void SetScrollContent(ScrollRect& s, RectTransform* r) { s.content = r; }
+void LabelAt(Rect r, std::string text) { GUI::Label(r, text); }
+
+void RegisterCamera(LuaState& lua) {
+  LuaClass<Camera>(lua, "Camera")
+      .Base<Behaviour>()
+      .StaticProperty<&Camera::main>("main")
+      .Property<&Camera::orthographic, &Camera::orthographic>("orthographic")
+      .Property<&Camera::orthographicSize, &Camera::orthographicSize>("orthographicSize")
+      .Property<&Camera::fieldOfView, &Camera::fieldOfView>("fieldOfView")
+      .Property<&Camera::nearClipPlane, &Camera::nearClipPlane>("nearClipPlane")
+      .Property<&Camera::farClipPlane, &Camera::farClipPlane>("farClipPlane")
+      .Property<&Camera::depth, &Camera::depth>("depth")
+      .Property<&Camera::cullingMask, &Camera::cullingMask>("cullingMask")
+      .Property<&Camera::backgroundColor, &Camera::backgroundColor>("backgroundColor")
+      .Property<&Camera::pixelWidth>("pixelWidth")
+      .Property<&Camera::pixelHeight>("pixelHeight")
+      .Property<&Camera::aspect>("aspect")
+      .Method<&Camera::WorldToScreenPoint>("WorldToScreenPoint")
+      .Method<&Camera::ScreenToWorldPoint>("ScreenToWorldPoint")
+      .Method<&Camera::WorldToViewportPoint>("WorldToViewportPoint")
+      .Method<&Camera::ViewportToWorldPoint>("ViewportToWorldPoint");
+  LuaClass<RectTransformUtility>(lua, "RectTransformUtility")
+      .Static<&ScreenToLocal>("ScreenPointToLocalPointInRectangle")
+      .Static<&ScreenToWorld>("ScreenPointToWorldPointInRectangle")
+      .Static<&RectTransformUtility::RectangleContainsScreenPoint>("RectangleContainsScreenPoint")
+      .Static<&RectTransformUtility::WorldToScreenPoint>("WorldToScreenPoint");
+}
+
+Camera* CanvasCamera(const Canvas& c) { return c.worldCamera.get(); }
+void SetCanvasCamera(Canvas& c, Camera* cam) { c.worldCamera = cam; }
+
+void RegisterSurfaces(LuaState& lua) {
+  LuaEnum(lua, "RenderMode")
+      .Value("ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay)
+      .Value("ScreenSpaceCamera", RenderMode::ScreenSpaceCamera)
+      .Value("WorldSpace", RenderMode::WorldSpace);
+  LuaClass<UIBehaviour>(lua, "UIBehaviour").Base<Behaviour>();
+  LuaClass<Canvas>(lua, "Canvas")
+      .Base<UIBehaviour>()
+      .Property<&Canvas::renderMode, &Canvas::renderMode>("renderMode")
+      .Property<&CanvasCamera, &SetCanvasCamera>("worldCamera")
+      .Property<&Canvas::planeDistance, &Canvas::planeDistance>("planeDistance")
+      .Property<&Canvas::sortingOrder, &Canvas::sortingOrder>("sortingOrder")
+      .Property<&Canvas::scaleFactor, &Canvas::scaleFactor>("scaleFactor")
+      .Property<&Canvas::isRootCanvas>("isRootCanvas")
+      .Static<&Canvas::ForceUpdateCanvases>("ForceUpdateCanvases");
+  LuaClass<CanvasScaler>(lua, "CanvasScaler")
+      .Base<UIBehaviour>()
+      .Property<&CanvasScaler::referenceResolution, &CanvasScaler::referenceResolution>("referenceResolution")
+      .Property<&CanvasScaler::matchWidthOrHeight, &CanvasScaler::matchWidthOrHeight>("matchWidthOrHeight")
+      .Property<&CanvasScaler::scaleFactor, &CanvasScaler::scaleFactor>("scaleFactor");
+  LuaClass<CanvasGroup>(lua, "CanvasGroup")
+      .Base<Behaviour>()
+      .Property<&CanvasGroup::alpha, &CanvasGroup::alpha>("alpha")
+      .Property<&CanvasGroup::interactable, &CanvasGroup::interactable>("interactable")
+      .Property<&CanvasGroup::blocksRaycasts, &CanvasGroup::blocksRaycasts>("blocksRaycasts")
+      .Property<&CanvasGroup::ignoreParentGroups, &CanvasGroup::ignoreParentGroups>("ignoreParentGroups");
+}
+
+void RegisterGraphics(LuaState& lua) {
+  LuaEnum(lua, "TextAnchor")
+      .Value("UpperLeft", TextAnchor::UpperLeft)
+      .Value("UpperCenter", TextAnchor::UpperCenter)
+      .Value("UpperRight", TextAnchor::UpperRight)
+      .Value("MiddleLeft", TextAnchor::MiddleLeft)
+      .Value("MiddleCenter", TextAnchor::MiddleCenter)
+      .Value("MiddleRight", TextAnchor::MiddleRight)
+      .Value("LowerLeft", TextAnchor::LowerLeft)
+      .Value("LowerCenter", TextAnchor::LowerCenter)
+      .Value("LowerRight", TextAnchor::LowerRight);
+  LuaEnum(lua, "FontStyle")
+      .Value("Normal", FontStyle::Normal)
+      .Value("Bold", FontStyle::Bold)
+      .Value("Italic", FontStyle::Italic)
+      .Value("BoldAndItalic", FontStyle::BoldAndItalic);
+  LuaClass<Graphic>(lua, "Graphic")
+      .Base<UIBehaviour>()
+      .Property<&Graphic::color, &Graphic::set_color>("color")
+      .Property<&Graphic::raycastTarget, &Graphic::raycastTarget>("raycastTarget")
+      .Method<&Graphic::SetVerticesDirty>("SetVerticesDirty")
+      .Method<&Graphic::SetAllDirty>("SetAllDirty");
+  LuaClass<Image>(lua, "Image")
+      .Base<Graphic>()
+      .Property<&Image::sprite, &Image::set_sprite>("sprite")
+      .Property<&Image::fillAmount, &Image::set_fillAmount>("fillAmount")
+      .Property<&Image::type, &Image::set_type>("type")
+      .Property<&Image::fillMethod, &Image::set_fillMethod>("fillMethod")
+      .Property<&Image::fillOrigin, &Image::set_fillOrigin>("fillOrigin")
+      .Property<&Image::preserveAspect, &Image::preserveAspect>("preserveAspect")
+      .Method<&Image::SetNativeSize>("SetNativeSize");
+  LuaClass<Text>(lua, "Text")
+      .Base<Graphic>()
+      .Property<&Text::text, &Text::set_text>("text")
+      .Property<&Text::font, &Text::set_font>("font")
+      .Property<&Text::fontSize, &Text::set_fontSize>("fontSize")
+      .Property<&Text::fontStyle, &Text::set_fontStyle>("fontStyle")
+      .Property<&Text::alignment, &Text::set_alignment>("alignment")
+      .Property<&Text::lineSpacing, &Text::set_lineSpacing>("lineSpacing")
+      .Property<&Text::supportRichText, &Text::set_supportRichText>("supportRichText")
+      .Property<&PreferredWidth>("preferredWidth")
+      .Property<&PreferredHeight>("preferredHeight");
+}
+
+void RegisterWidgets(LuaState& lua) {
+  LuaClass<Selectable>(lua, "Selectable")
+      .Base<UIBehaviour>()
+      .Property<&Selectable::interactable, &Selectable::interactable>("interactable")
+      .Method<&Selectable::IsInteractable>("IsInteractable")
+      .Method<&Selectable::Select>("Select");
+  LuaClass<Button>(lua, "Button").Base<Selectable>();
+  LuaClass<Toggle>(lua, "Toggle").Base<Selectable>().Property<&Toggle::isOn, &Toggle::set_isOn>("isOn");
+  LuaClass<Slider>(lua, "Slider")
+      .Base<Selectable>()
+      .Property<&Slider::value, &Slider::set_value>("value")
+      .Property<&Slider::minValue, &Slider::set_minValue>("minValue")
+      .Property<&Slider::maxValue, &Slider::set_maxValue>("maxValue")
+      .Property<&Slider::wholeNumbers, &Slider::set_wholeNumbers>("wholeNumbers")
+      .Property<&Slider::normalizedValue, &Slider::set_normalizedValue>("normalizedValue");
+  LuaClass<InputField>(lua, "InputField")
+      .Base<Selectable>()
+      .Property<&InputField::text, &SetFieldText>("text")
+      .Property<&InputField::characterLimit, &InputField::characterLimit>("characterLimit")
+      .Property<&InputField::isFocused>("isFocused")
+      .Method<&InputField::ActivateInputField>("ActivateInputField")
+      .Method<&InputField::DeactivateInputField>("DeactivateInputField");
+  LuaClass<ScrollRect>(lua, "ScrollRect")
+      .Base<UIBehaviour>()
+      .Property<&ScrollRect::normalizedPosition, &ScrollRect::set_normalizedPosition>("normalizedPosition")
+      .Property<&ScrollRect::horizontalNormalizedPosition, &ScrollRect::set_horizontalNormalizedPosition>(
+          "horizontalNormalizedPosition")
+      .Property<&ScrollRect::verticalNormalizedPosition, &ScrollRect::set_verticalNormalizedPosition>(
+          "verticalNormalizedPosition")
+      .Property<&ScrollRect::horizontal, &ScrollRect::horizontal>("horizontal")
+      .Property<&ScrollRect::vertical, &ScrollRect::vertical>("vertical")
+      .Property<&ScrollContent, &SetScrollContent>("content")
+      .Method<&ScrollRect::StopMovement>("StopMovement");
+}
+
+void RegisterLayout(LuaState& lua) {
+  LuaClass<LayoutGroup>(lua, "LayoutGroup")
+      .Base<UIBehaviour>()
+      .Property<&LayoutGroup::childAlignment, &LayoutGroup::childAlignment>("childAlignment")
+      .Method<&LayoutGroup::SetLayout>("SetLayout");
+  LuaClass<HorizontalOrVerticalLayoutGroup>(lua, "HorizontalOrVerticalLayoutGroup")
+      .Base<LayoutGroup>()
+      .Property<&HorizontalOrVerticalLayoutGroup::spacing, &HorizontalOrVerticalLayoutGroup::spacing>("spacing");
+  LuaClass<HorizontalLayoutGroup>(lua, "HorizontalLayoutGroup").Base<HorizontalOrVerticalLayoutGroup>();
+  LuaClass<VerticalLayoutGroup>(lua, "VerticalLayoutGroup").Base<HorizontalOrVerticalLayoutGroup>();
+  LuaClass<GridLayoutGroup>(lua, "GridLayoutGroup")
+      .Base<LayoutGroup>()
+      .Property<&GridLayoutGroup::cellSize, &GridLayoutGroup::cellSize>("cellSize")
+      .Property<&GridLayoutGroup::spacing, &GridLayoutGroup::spacing>("spacing")
+      .Property<&GridLayoutGroup::constraintCount, &GridLayoutGroup::constraintCount>("constraintCount");
+  LuaClass<LayoutRebuilder>(lua, "LayoutRebuilder")
+      .Static<&LayoutRebuilder::ForceRebuildLayoutImmediate>("ForceRebuildLayoutImmediate");
+  LuaClass<Grid>(lua, "Grid")
+      .Base<Behaviour>()
+      .Property<&Grid::cellSize, &Grid::cellSize>("cellSize")
+      .Property<&Grid::cellGap, &Grid::cellGap>("cellGap")
+      .Method<&Grid::CellToLocal>("CellToLocal")
+      .Method<&Grid::CellToWorld>("CellToWorld")
+      .Method<&Grid::GetCellCenterLocal>("GetCellCenterLocal")
+      .Method<&Grid::LocalToCell>("LocalToCell");
+}
+
+void RegisterEvents(LuaState& lua) {
+  LuaClass<EventSystem>(lua, "EventSystem")
+      .Base<Behaviour>()
+      .StaticProperty<&EventSystem::current>("current")
+      .Property<&EventSystem::currentSelectedGameObject>("currentSelectedGameObject")
+      .Property<&EventSystem::pixelDragThreshold, &EventSystem::pixelDragThreshold>("pixelDragThreshold")
+      .Method<&EventSystem::SetSelectedGameObject>("SetSelectedGameObject")
+      .Method<&EventSystem::IsPointerOverGameObject>("IsPointerOverGameObject");
+  LuaClass<Input>(lua, "Input")
+      .StaticProperty<&Input::mousePosition>("mousePosition")
+      .StaticProperty<&Input::touchCount>("touchCount")
+      .Static<&Input::GetMouseButton>("GetMouseButton")
+      .Static<&Input::GetMouseButtonDown>("GetMouseButtonDown")
+      .Static<&Input::GetMouseButtonUp>("GetMouseButtonUp");
+  LuaClass<GUI>(lua, "GUI").Static<&LabelAt>("Label");
+}
+
+}  // namespace
+
+void RegisterUiBindings(LuaState& lua) {
+  RegisterRect(lua);
+  RegisterCamera(lua);
+  RegisterSurfaces(lua);
+  RegisterGraphics(lua);
+  RegisterWidgets(lua);
+  RegisterLayout(lua);
+  RegisterEvents(lua);
+}
+
+}  // namespace engine

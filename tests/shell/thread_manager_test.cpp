@@ -1,0 +1,197 @@
+#include "shell/thread_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/player.h"
+#include "shell/app_facade.h"
+#include "shell/manager_name.h"
+#include "tests/support/fake_watchdog_clock.h"
+#include "tests/support/http_test_server.h"
+
+namespace {
+
+TEST(ThreadManagerText, ProgressLine) {
+  struct Case {
+    int64_t received;
+    double seconds;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2048, 1.0, "2|f.bin|0.0 Mb/s"},
+      {1536, 0.5, "1.5|f.bin|0.0 Mb/s"},
+      {10485760, 2.0, "10240|f.bin|5.0 Mb/s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ThreadManager::ProgressText(c.received, "f.bin", c.seconds), c.text);
+}
+
+// Notifications as they arrive on the worker's threads; tests block until the one they need.
+class Inbox {
+ public:
+  void Add(const NotiData& d) {
+    std::lock_guard lock(mu_);
+    std::string param;
+    if (auto* s = std::any_cast<std::string>(&d.evParam)) param = *s;
+    items_.emplace_back(d.evName, param);
+    cv_.notify_all();
+  }
+  // The parameter of the nth notification named `name`, waiting for it.
+  std::string Wait(const std::string& name, int nth = 1) {
+    std::unique_lock lock(mu_);
+    std::string out;
+    cv_.wait(lock, [&] {
+      int seen = 0;
+      for (const auto& [n, p] : items_) {
+        if (n == name && ++seen == nth) {
+          out = p;
+          return true;
+        }
+      }
+      return false;
+    });
+    return out;
+  }
+  int Count(const std::string& name) const {
+    std::lock_guard lock(mu_);
+    int n = 0;
+    for (const auto& item : items_) n += item.first == name;
+    return n;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::pair<std::string, std::string>> items_;
+};
+
+// Records what the registry forwards, to check the second destination of every notification.
+struct Listener : View {
+  Inbox* inbox = nullptr;
+  void OnMessage(const Message& m) override { inbox->Add(NotiData(m.Name, m.Body)); }
+};
+
+class ThreadManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("qv_thread_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    player = std::make_unique<engine::Player>(std::make_unique<engine::VirtualClock>(0.02));
+    auto* host = engine::GameObject::Create("GameManager");
+    mgr = host->AddComponent<ThreadManager>();
+    listener = host->AddComponent<Listener>();
+    listener->inbox = &routed;
+    AppFacade::Instance().RegisterMessage(listener, {"UpdateDownload", "UpdateProcess", "ThreadFailure"});
+    player->RunFrame();  // the manager starts its thread
+  }
+  void TearDown() override {
+    player.reset();  // destroys the manager: its thread and transfer end here
+    std::filesystem::remove_all(dir);
+  }
+  void Download(const std::string& url, const std::string& file) {
+    ThreadEvent ev{std::string(NotiConst::UPDATE_DOWNLOAD), {url, file}};
+    mgr->AddEvent(ev, [this](const NotiData& d) { got.Add(d); });
+  }
+  std::string Local(const std::string& name) const { return (dir / name).string(); }
+
+  engine::ScopedLogCapture quiet;
+  std::filesystem::path dir;
+  std::unique_ptr<engine::Player> player;
+  ThreadManager* mgr = nullptr;
+  Listener* listener = nullptr;
+  Inbox got, routed;
+  qvtest::HttpTestServer server;
+};
+
+TEST_F(ThreadManagerTest, TimeoutProperty) {
+  EXPECT_EQ(mgr->Timeout(), 10);
+  for (auto [set, want] : {std::pair{-5, 10}, {30, 30}, {0, 10}}) {
+    mgr->SetTimeout(set);
+    EXPECT_EQ(mgr->Timeout(), want) << set;
+  }
+}
+
+TEST_F(ThreadManagerTest, DownloadReportsProgressAndCompletionToCallbackAndRegistry) {
+  engine::ScopedLogCapture log;
+  server.SetFile("/v1/a.bin", std::string(5000, 'a'));
+  std::string file = Local("a.bin");
+  Download(server.Url("/v1/a.bin?v=1"), file);
+
+  EXPECT_EQ(got.Wait("UpdateDownload"), file);
+  EXPECT_EQ(routed.Wait("UpdateDownload"), file);
+  std::string progress = got.Wait("UpdateProcess");
+  EXPECT_NE(progress.find("|" + file + "|"), std::string::npos) << progress;
+  EXPECT_EQ(std::filesystem::file_size(file), 5000u);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "开始下载:" + server.Url("/v1/a.bin?v=1")));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "文件下载完成:" + file));
+}
+
+TEST_F(ThreadManagerTest, HttpFailureStillReportsTheFile) {
+  server.SetFault("/v1/missing.bin", qvtest::HttpFault::NotFound());
+  std::string file = Local("missing.bin");
+  Download(server.Url("/v1/missing.bin"), file);
+  EXPECT_EQ(got.Wait("UpdateDownload"), file);
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(ThreadManagerTest, ConsecutiveDownloadsShareOneWaiter) {
+  server.SetFile("/a", "1");
+  server.SetFile("/b", "2");
+  Download(server.Url("/a"), Local("a"));
+  got.Wait("UpdateDownload");
+  Download(server.Url("/b"), Local("b"));
+  EXPECT_EQ(got.Wait("UpdateDownload", 2), Local("b"));
+  auto dog = mgr->watchdog();
+  ASSERT_NE(dog, nullptr);
+  EXPECT_EQ(dog->WaitingThreads(), 1);
+}
+
+TEST_F(ThreadManagerTest, StallIsReportedOnceAndTheTransferCancelled) {
+  engine::ScopedLogCapture log;
+  // Each watchdog second passes in 2 ms of real time, so the stall is seen at once.
+  auto clock = std::make_shared<qvtest::FakeWatchdogClock>(std::chrono::milliseconds(2));
+  mgr->SetClock(clock);
+  server.SetFile("/big", std::string(200000, 'b'));
+  server.SetFault("/big", qvtest::HttpFault::StallAfter(1000));
+  Download(server.Url("/big"), Local("big"));
+
+  EXPECT_EQ(got.Wait("ThreadFailure"), "Error");
+  EXPECT_EQ(routed.Wait("ThreadFailure"), "Error");
+  EXPECT_EQ(mgr->watchdog(), nullptr);  // forgotten after expiry
+  server.ReleaseStalls();
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "计时器过期"));
+
+  // A second job proves the worker goes on; by its completion the cancelled one has had every chance
+  // to report, and must not have.
+  mgr->SetClock(nullptr);
+  server.SetFile("/next", "n");
+  Download(server.Url("/next"), Local("next"));
+  EXPECT_EQ(got.Wait("UpdateDownload"), Local("next"));
+  EXPECT_EQ(got.Count("UpdateDownload"), 1);
+  EXPECT_EQ(got.Count("ThreadFailure"), 1);
+}
+
+TEST_F(ThreadManagerTest, ExtractItemsOnlyReportAndBadItemsAreLogged) {
+  engine::ScopedLogCapture log;
+  mgr->AddEvent(ThreadEvent{"Unknown", {}}, [this](const NotiData& d) { got.Add(d); });
+  mgr->AddEvent(ThreadEvent{std::string(NotiConst::UPDATE_DOWNLOAD), {std::string("only-a-url")}},
+                [this](const NotiData& d) { got.Add(d); });
+  mgr->AddEvent(ThreadEvent{std::string(NotiConst::UPDATE_EXTRACT), {std::string("x"), std::string("y")}},
+                [this](const NotiData& d) { got.Add(d); });
+  EXPECT_EQ(got.Wait("UpdateDownload"), "");
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "Thread evParams: >>2"));
+  EXPECT_EQ(log.texts(engine::LogLevel::Error).size(), 1u);
+}
+
+}  // namespace
