@@ -271,7 +271,7 @@ class LuaClass {
  public:
   LuaClass(LuaState& lua, const char* name)
       : c_(&lua.context()),
-        info_(detail::OpenClass(c_, detail::ClassIdOf<T>(), name, detail::kIsObject<T>, std::type_index(typeid(T)))) {}
+        info_(detail::OpenClass(c_, detail::ClassIdOf<T>(), name, detail::kIsLuaObject<T>, std::type_index(typeid(T)))) {}
 
   template <class B>
   LuaClass& Base() {

@@ -8,15 +8,16 @@
 // Mapping: bool; integers and enums take whole numbers only (a whole number prefers an integer parameter,
 // a fractional one only fits a float); float/double; std::string, std::string_view and const char* are Lua
 // strings (no number coercion); std::vector<uint8_t> is a byte string; std::vector<T> is a 1-based table;
-// engine objects (T*, Ref<T>, T&) are their one userdata, nil once destroyed; shared plain classes are
-// std::shared_ptr<T>; Vector2/3/4, Quaternion and Color are the engine Lua library's value tables;
-// LuaFunction, LuaRef and LuaValue take any value. Argument errors are C++ exceptions (LuaArgError).
+// std::optional<T> is nil when empty; engine objects (T*, Ref<T>, T&) are their one userdata, nil once destroyed;
+// shared plain classes are std::shared_ptr<T>; Vector2/3/4, Quaternion and Color are the engine Lua library's value
+// tables; LuaFunction, LuaRef and LuaValue take any value. Argument errors are C++ exceptions (LuaArgError).
 #pragma once
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <lua.hpp>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -61,7 +62,7 @@ int MatchBound(LuaContext* c, lua_State* L, int idx, int cls, int nil_score);
 void* GetBound(LuaContext* c, lua_State* L, int idx, int cls);
 
 template <class T>
-inline constexpr bool kIsObject = std::is_base_of_v<Object, T>;
+inline constexpr bool kIsLuaObject = std::is_base_of_v<Object, T>;
 
 template <class T, bool = std::is_enum_v<T>>
 struct IntegerOf {
@@ -75,7 +76,7 @@ struct IntegerOf<T, true> {
 // Engine objects are held as Object*; shared classes as a pointer of their own class.
 template <class T>
 T* CastBound(void* p) {
-  if constexpr (kIsObject<std::remove_cv_t<T>>)
+  if constexpr (kIsLuaObject<std::remove_cv_t<T>>)
     return static_cast<T*>(static_cast<Object*>(p));
   else
     return static_cast<T*>(p);
@@ -129,7 +130,7 @@ struct LuaType {
     } else if constexpr (std::is_enum_v<D>) {
       (void)c;
       lua_pushnumber(L, static_cast<lua_Number>(static_cast<std::underlying_type_t<D>>(v)));
-    } else if constexpr (detail::kIsObject<D>) {
+    } else if constexpr (detail::kIsLuaObject<D>) {
       detail::PushObject(c, L, const_cast<D*>(&v), detail::ClassIdOf<D>());
     } else {
       auto sp = std::make_shared<D>(v);
@@ -237,6 +238,21 @@ struct LuaType<std::vector<T>> {
   }
 };
 
+// An optional value: nil is none.
+template <class T>
+struct LuaType<std::optional<T>> {
+  using E = LuaType<std::remove_cv_t<T>>;
+  static int Match(detail::LuaContext* c, lua_State* L, int idx) { return lua_isnil(L, idx) ? 2 : E::Match(c, L, idx); }
+  static std::optional<T> Get(detail::LuaContext* c, lua_State* L, int idx) {
+    if (lua_isnil(L, idx)) return std::nullopt;
+    return E::Get(c, L, idx);
+  }
+  static void Push(detail::LuaContext* c, lua_State* L, const std::optional<T>& v) {
+    if (v) return E::Push(c, L, *v);
+    lua_pushnil(L);
+  }
+};
+
 // Engine objects by pointer: nil is null; a destroyed object reads as null.
 template <class T>
 struct LuaType<T*> {
@@ -248,7 +264,7 @@ struct LuaType<T*> {
     return detail::CastBound<T>(detail::GetBound(c, L, idx, detail::ClassIdOf<D>()));
   }
   static void Push(detail::LuaContext* c, lua_State* L, T* v) {
-    static_assert(detail::kIsObject<D>, "push shared classes as std::shared_ptr");
+    static_assert(detail::kIsLuaObject<D>, "push shared classes as std::shared_ptr");
     detail::PushObject(c, L, const_cast<D*>(v), detail::ClassIdOf<D>());
   }
 };
@@ -277,7 +293,7 @@ struct LuaType<std::shared_ptr<T>> {
   static void Push(detail::LuaContext* c, lua_State* L, const std::shared_ptr<T>& v) {
     if (!v) return lua_pushnil(L);
     D* p = const_cast<D*>(v.get());
-    if constexpr (detail::kIsObject<D>)
+    if constexpr (detail::kIsLuaObject<D>)
       detail::PushObject(c, L, p, detail::ClassIdOf<D>(), std::const_pointer_cast<D>(v));
     else
       detail::PushShared(c, L, std::const_pointer_cast<D>(v), p, detail::ClassIdOf<D>());
