@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -324,4 +325,17 @@ std::string Util::GetRelativePathFor(const HostFacts& host) {
   }
   if (IsPhone(host)) return "file:///" + DataPathFor(host);
   return "file://" + host.shippedFilesPath + "/";
+}
+
+namespace {
+std::atomic<Util::ScriptCaller> g_scriptCaller{nullptr};
+}  // namespace
+
+void Util::SetScriptCaller(ScriptCaller caller) { g_scriptCaller.store(caller); }
+
+Util::ScriptResults Util::CallMethod(std::string_view module, std::string_view func,
+                                     const std::vector<engine::LuaValue>& args) {
+  ScriptCaller caller = g_scriptCaller.load();
+  if (caller == nullptr) return std::nullopt;
+  return caller(module, func, args);
 }

@@ -5,10 +5,13 @@
 // script binding turns them into script errors. Thread-safe unless noted.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "engine/lua/lua_value.h"
 
 namespace engine {
 class GameObject;
@@ -33,6 +36,18 @@ struct HostFacts {
 
 class Util {
  public:
+  // Results of a script call; none when no function was called.
+  using ScriptResults = std::optional<std::vector<engine::LuaValue>>;
+  // The script host's native-to-script call, installed by the shell when its script host is created
+  // (this layer cannot link the shell). Null uninstalls.
+  using ScriptCaller = ScriptResults (*)(std::string_view module, std::string_view func,
+                                         const std::vector<engine::LuaValue>& args);
+  static void SetScriptCaller(ScriptCaller caller);
+  // Calls the global script function `module`.`func` with `args` through the installed caller; none,
+  // calling nothing, when none is installed or the host has no such function. Main thread.
+  static ScriptResults CallMethod(std::string_view module, std::string_view func,
+                                  const std::vector<engine::LuaValue>& args = {});
+
   // Created empty and never used further; kept for scripts.
   static std::vector<std::string> luaPaths;
 

@@ -77,6 +77,12 @@ void Controller::ExecuteCommand(const Message& message) {
   }
 }
 
+void Controller::Clear() {
+  std::lock_guard lock(mu_);
+  commands_.clear();
+  views_.clear();
+}
+
 void Facade::RegisterCommand(std::string_view name, CommandType type) {
   controller_.RegisterCommand(name, std::move(type));
 }
@@ -144,6 +150,11 @@ void Facade::RemoveManager(std::string_view name) {
   if (c != nullptr) engine::Destroy(c);
 }
 
+void Facade::ForgetManagers() {
+  managers_.clear();
+  host_ = nullptr;
+}
+
 std::vector<std::string> Facade::ManagerNames() const {
   std::vector<std::string> out;
   for (const auto& [n, c] : managers_) {
@@ -180,4 +191,10 @@ AppFacade::AppFacade() { RegisterCommand<StartUpCommand>(NotiConst::START_UP); }
 void AppFacade::StartUp() {
   SendMessageCommand(NotiConst::START_UP);
   RemoveMultiCommand({std::string(NotiConst::START_UP)});
+}
+
+void AppFacade::Reset() {
+  controller().Clear();
+  ForgetManagers();
+  RegisterCommand<StartUpCommand>(NotiConst::START_UP);
 }

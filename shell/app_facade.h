@@ -53,6 +53,8 @@ class Controller {
   void RemoveViewCommand(View* view, const std::vector<std::string>& names);
   // Routing, step by step as described at the top of this file.
   void ExecuteCommand(const Message& message);
+  // Drops every command and view.
+  void Clear();
 
  private:
   struct ViewEntry {
@@ -125,6 +127,9 @@ class Facade {
 
   Controller& controller() { return controller_; }
 
+ protected:
+  void ForgetManagers();
+
  private:
   engine::Component* FindManager(std::string_view name);
   void RecordManager(std::string_view name, engine::Component* c);
@@ -148,4 +153,8 @@ class AppFacade : public Facade {
   // What the entry component does once: route "StartUp" with no body, then remove its command so a
   // second "StartUp" does nothing.
   void StartUp();
+  // Back to the state of first use, for a host that boots another client in the same process (tests):
+  // commands and views dropped, "StartUp" registered again, the manager table and the cached host
+  // object forgotten (the components themselves are left alone). Observers stay. Main thread.
+  void Reset();
 };

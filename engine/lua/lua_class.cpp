@@ -1,5 +1,6 @@
 #include "engine/lua/lua_class.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -221,7 +222,22 @@ LuaClassInfo* OpenClass(LuaContext* c, int id, const char* name, bool object_kin
   return ci;
 }
 
+namespace {
+template <class Doc>
+void CopyMissingDocs(const std::map<std::string, Doc>& from, std::map<std::string, Doc>& to) {
+  for (const auto& [name, doc] : from) {
+    if constexpr (std::is_same_v<Doc, LuaFunctionDoc>) {
+      if (doc.kind == LuaFunctionKind::kConstructor) continue;
+    }
+    to.emplace(name, doc);
+  }
+}
+}  // namespace
+
 void InheritFrom(LuaContext* c, LuaClassInfo* derived, LuaClassInfo* base, LuaUpcast upcast) {
+  CopyMissingDocs(base->doc.functions, derived->doc.functions);
+  CopyMissingDocs(base->doc.properties, derived->doc.properties);
+  CopyMissingDocs(base->doc.static_properties, derived->doc.static_properties);
   derived->parent = base->id;
   derived->to_parent = upcast;
   AddIfNew(c->L, derived->is_a, base->is_a);
@@ -260,6 +276,28 @@ void AddAccessor(LuaContext* c, LuaClassInfo* info, const char* name, LuaAccesso
   };
   put(is_static ? info->static_getters_ref : info->getters_ref, get);
   put(is_static ? info->static_setters_ref : info->setters_ref, set);
+}
+
+void DocFunction(LuaClassInfo* info, const char* name, LuaFunctionKind kind, std::vector<LuaSignatureDoc> overloads) {
+  LuaFunctionDoc& d = info->doc.functions[name];
+  d = LuaFunctionDoc{};
+  d.kind = std::string_view(name) == "New" ? LuaFunctionKind::kConstructor : kind;
+  d.overloads = std::move(overloads);
+  d.owner = info->id;
+}
+
+void DocRaw(LuaClassInfo* info, const char* name, const char* signature) {
+  LuaFunctionDoc& d = info->doc.functions[name];
+  d = LuaFunctionDoc{};
+  d.kind = std::string_view(name) == "New" ? LuaFunctionKind::kConstructor : LuaFunctionKind::kMethod;
+  d.raw = true;
+  d.raw_signature = signature ? signature : "";
+  d.owner = info->id;
+}
+
+void DocProperty(LuaClassInfo* info, const char* name, LuaTypeNamer type, bool writable, bool is_static) {
+  auto& table = is_static ? info->doc.static_properties : info->doc.properties;
+  table[name] = LuaPropertyDoc{type, writable, info->id};
 }
 
 UdHeader* ToUd(LuaContext* c, lua_State* L, int idx) {
@@ -438,6 +476,9 @@ void PushShared(LuaContext* c, lua_State* L, std::shared_ptr<void> holder, void*
 }  // namespace detail
 
 LuaEnum::LuaEnum(LuaState& lua, const char* name) : L_(lua.L()) {
+  // A fresh global table replaces any earlier one of that name, and so does its record.
+  doc_ = &lua.context().enums[name];
+  doc_->values.clear();
   lua_newtable(L_);
   lua_pushvalue(L_, -1);
   lua_setglobal(L_, name);
@@ -445,6 +486,11 @@ LuaEnum::LuaEnum(LuaState& lua, const char* name) : L_(lua.L()) {
 }
 
 LuaEnum& LuaEnum::Set(const char* name, double v) {
+  auto it = std::find_if(doc_->values.begin(), doc_->values.end(), [&](const auto& e) { return e.first == name; });
+  if (it != doc_->values.end())
+    it->second = v;
+  else
+    doc_->values.emplace_back(name, v);
   lua_rawgeti(L_, LUA_REGISTRYINDEX, ref_);
   lua_pushnumber(L_, v);
   lua_setfield(L_, -2, name);

@@ -27,6 +27,7 @@
 #include <typeindex>
 #include <utility>
 
+#include "engine/lua/lua_api_names.h"
 #include "engine/lua/lua_context.h"
 #include "engine/lua/lua_state.h"
 #include "engine/lua/lua_types.h"
@@ -259,6 +260,33 @@ void InheritFrom(LuaContext* c, LuaClassInfo* derived, LuaClassInfo* base, LuaUp
 void AddFunction(LuaContext* c, LuaClassInfo* info, const char* name, lua_CFunction f);
 void AddAccessor(LuaContext* c, LuaClassInfo* info, const char* name, LuaAccessor get, LuaAccessor set, bool is_static);
 
+// The reference's record of registrations (no effect on calls). A function named "New" is a constructor.
+void DocFunction(LuaClassInfo* info, const char* name, LuaFunctionKind kind, std::vector<LuaSignatureDoc> overloads);
+void DocRaw(LuaClassInfo* info, const char* name, const char* signature);
+void DocProperty(LuaClassInfo* info, const char* name, LuaTypeNamer type, bool writable, bool is_static);
+
+template <auto F, bool kMethod, class T>
+LuaSignatureDoc SignatureOf() {
+  using O = Op<F, kMethod, T>;
+  return {DocParams<typename O::Params>::Get(), DocResult<typename O::Tr::Ret>()};
+}
+
+template <class T, auto G>
+LuaTypeNamer PropertyType() {
+  if constexpr (std::is_member_object_pointer_v<decltype(G)>)
+    return &LuaDocName<decltype(std::declval<T&>().*G)>;
+  else
+    return DocResult<typename Op<G, true, T>::Tr::Ret>();
+}
+
+template <auto G>
+LuaTypeNamer StaticPropertyType() {
+  if constexpr (std::is_pointer_v<decltype(G)> && !std::is_function_v<std::remove_pointer_t<decltype(G)>>)
+    return &LuaDocName<decltype(*G)>;
+  else
+    return DocResult<typename FnTraits<decltype(G)>::Ret>();
+}
+
 template <class D, class B>
 void* Upcast(void* p) {
   return static_cast<B*>(static_cast<D*>(p));
@@ -271,7 +299,8 @@ class LuaClass {
  public:
   LuaClass(LuaState& lua, const char* name)
       : c_(&lua.context()),
-        info_(detail::OpenClass(c_, detail::ClassIdOf<T>(), name, detail::kIsLuaObject<T>, std::type_index(typeid(T)))) {}
+        info_(
+            detail::OpenClass(c_, detail::ClassIdOf<T>(), name, detail::kIsLuaObject<T>, std::type_index(typeid(T)))) {}
 
   template <class B>
   LuaClass& Base() {
@@ -283,25 +312,24 @@ class LuaClass {
   }
   template <auto... Fs>
   LuaClass& Method(const char* name) {
-    detail::AddFunction(c_, info_, name, &detail::Dispatch<true, T, Fs...>);
-    return *this;
+    return Add<true, Fs...>(name, detail::LuaFunctionKind::kMethod);
   }
   template <auto... Fs>
   LuaClass& Static(const char* name) {
-    detail::AddFunction(c_, info_, name, &detail::Dispatch<false, T, Fs...>);
-    return *this;
+    return Add<false, Fs...>(name, detail::LuaFunctionKind::kStatic);
   }
   // Constructors as T.New(...) making a std::shared_ptr<T>; each Sig is a signature like T(int, std::string).
   // Scene objects are made by their factory instead (bind it with Static).
   template <class... Sigs>
   LuaClass& Ctor() {
-    return Static<&detail::Construct<T, Sigs>::Make...>("New");
+    return Add<false, &detail::Construct<T, Sigs>::Make...>("New", detail::LuaFunctionKind::kConstructor);
   }
   template <auto G, auto S = nullptr>
   LuaClass& Property(const char* name) {
     detail::LuaAccessor set = nullptr;
     if constexpr (!std::is_null_pointer_v<decltype(S)>) set = &detail::SetProperty<T, S>;
     detail::AddAccessor(c_, info_, name, &detail::GetProperty<T, G>, set, false);
+    detail::DocProperty(info_, name, detail::PropertyType<T, G>(), set != nullptr, false);
     return *this;
   }
   template <auto G, auto S = nullptr>
@@ -309,15 +337,25 @@ class LuaClass {
     detail::LuaAccessor set = nullptr;
     if constexpr (!std::is_null_pointer_v<decltype(S)>) set = &detail::SetStatic<S>;
     detail::AddAccessor(c_, info_, name, &detail::GetStatic<G>, set, true);
+    detail::DocProperty(info_, name, detail::StaticPropertyType<G>(), set != nullptr, true);
     return *this;
   }
-  // A hand-written operation; upvalue 1 is the context, upvalue 2 the name "Class.name".
-  LuaClass& Raw(const char* name, lua_CFunction f) {
+  // A hand-written operation; upvalue 1 is the context, upvalue 2 the name "Class.name". `signature` is
+  // the call as scripts write it, for the API reference ("obj:AddClick(GameObject, function, ...)").
+  LuaClass& Raw(const char* name, lua_CFunction f, const char* signature = nullptr) {
     detail::AddFunction(c_, info_, name, f);
+    detail::DocRaw(info_, name, signature);
     return *this;
   }
 
  private:
+  template <bool kMethod, auto... Fs>
+  LuaClass& Add(const char* name, detail::LuaFunctionKind kind) {
+    detail::AddFunction(c_, info_, name, &detail::Dispatch<kMethod, T, Fs...>);
+    detail::DocFunction(info_, name, kind, {detail::SignatureOf<Fs, kMethod, T>()...});
+    return *this;
+  }
+
   detail::LuaContext* c_;
   detail::LuaClassInfo* info_;
 };
@@ -335,6 +373,7 @@ class LuaEnum {
   LuaEnum& Set(const char* name, double v);
   lua_State* L_;
   int ref_;
+  detail::LuaEnumDoc* doc_;
 };
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/lua/lua_api_registry.h"
 
 namespace engine {
 class LuaState;
@@ -46,6 +47,7 @@ struct LuaClassInfo {
   int getters_ref = LUA_NOREF, setters_ref = LUA_NOREF;
   int static_getters_ref = LUA_NOREF, static_setters_ref = LUA_NOREF;
   std::vector<uint8_t> is_a;  // indexed by class id: 1 when that class is this one or an ancestor
+  LuaClassDoc doc;            // what was registered, for the API reference only
 
   bool IsA(int target) const { return target >= 0 && target < static_cast<int>(is_a.size()) && is_a[target]; }
 };
@@ -73,7 +75,8 @@ struct LuaContext {
   std::shared_ptr<LuaCore> core;
   std::vector<std::unique_ptr<LuaClassInfo>> classes;  // indexed by class id
   std::unordered_map<std::type_index, int> by_type;
-  int cache_ref = LUA_NOREF;  // weak-valued: native pointer -> its one userdata
+  int cache_ref = LUA_NOREF;                // weak-valued: native pointer -> its one userdata
+  std::map<std::string, LuaEnumDoc> enums;  // registered enumerations, for the API reference only
 
   LuaClassInfo* Class(int id) const {
     return id >= 0 && id < static_cast<int>(classes.size()) ? classes[id].get() : nullptr;

@@ -311,14 +311,30 @@ LuaFunction LuaState::GetFunction(std::string_view dotted) const {
   return LuaFunction::At(ctx_.get(), L_, -1);
 }
 
+bool LuaState::HasFunction(std::string_view dotted) const {
+  CheckOpen();
+  LuaStackGuard guard(L_);
+  PushDotted(L_, dotted);
+  return lua_isfunction(L_, -1);
+}
+
 std::optional<std::vector<LuaValue>> LuaState::CallFunction(std::string_view dotted,
                                                             const std::vector<LuaValue>& args) {
-  LuaFunction fn = GetFunction(dotted);
-  if (!fn.valid()) {
+  CheckOpen();
+  // Straight on the stack: no handle is made for a call that happens once.
+  LuaStackGuard guard(L_);
+  PushDotted(L_, dotted);
+  if (!lua_isfunction(L_, -1)) {
     Log::Warning("Lua function not found: " + std::string(dotted));
     return std::nullopt;
   }
-  return fn.CallValues(args);
+  if (!lua_checkstack(L_, static_cast<int>(args.size()) + 8)) throw LuaError("too many arguments", "");
+  for (const LuaValue& a : args) a.Push(ctx_.get(), L_);
+  LuaPCall(L_, static_cast<int>(args.size()), LUA_MULTRET);
+  std::vector<LuaValue> out;
+  out.reserve(lua_gettop(L_) - guard.top());
+  for (int i = guard.top() + 1; i <= lua_gettop(L_); ++i) out.push_back(LuaValue::At(ctx_.get(), L_, i));
+  return out;
 }
 
 void LuaState::Collect() {

@@ -50,6 +50,8 @@ class LuaState {
 
   // The global function at a dotted name ("Game.OnInitOK"); empty when missing or not a function.
   LuaFunction GetFunction(std::string_view dotted) const;
+  // A function at the dotted name (raw lookups; no script code runs).
+  bool HasFunction(std::string_view dotted) const;
   // Calls the global function at a dotted name with every result; nothing (after a logged warning) when
   // it is missing. Throws LuaError when the script fails.
   std::optional<std::vector<LuaValue>> CallFunction(std::string_view dotted, const std::vector<LuaValue>& args);

@@ -245,4 +245,32 @@ TEST(UtilScene, ChildPeerAndClear) {
   EXPECT_EQ(root->transform()->childCount(), 0);
 }
 
+// The installed caller sees the call as given; without one nothing is called.
+struct RecordedCall {
+  std::string module, func;
+  size_t args = 0;
+};
+RecordedCall g_lastCall;
+Util::ScriptResults Recording(std::string_view module, std::string_view func,
+                              const std::vector<engine::LuaValue>& args) {
+  g_lastCall = {std::string(module), std::string(func), args.size()};
+  return std::vector<engine::LuaValue>{engine::LuaValue(7)};
+}
+
+TEST(UtilCallMethod, ForwardsToTheInstalledCallerOnly) {
+  g_lastCall = {};
+  Util::SetScriptCaller(nullptr);
+  EXPECT_FALSE(Util::CallMethod("Game", "OnInitOK").has_value());
+  EXPECT_TRUE(g_lastCall.module.empty());
+
+  Util::SetScriptCaller(&Recording);
+  Util::ScriptResults r = Util::CallMethod("Game", "OnInitOK", {engine::LuaValue(1), engine::LuaValue("x")});
+  Util::SetScriptCaller(nullptr);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_DOUBLE_EQ(r->at(0).AsNumber(), 7);
+  EXPECT_EQ(g_lastCall.module, "Game");
+  EXPECT_EQ(g_lastCall.func, "OnInitOK");
+  EXPECT_EQ(g_lastCall.args, 2u);
+}
+
 }  // namespace

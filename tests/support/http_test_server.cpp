@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <map>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -193,6 +194,9 @@ HttpTestServer::HttpTestServer() : impl_(std::make_unique<Impl>()) {
   impl->port = impl->server.bind_to_any_port("127.0.0.1");
   if (impl->port <= 0) throw std::runtime_error("HttpTestServer: cannot bind a port on 127.0.0.1");
   impl->listener = std::thread([impl] { impl->server.listen_after_bind(); });
+  // stop() before the listener runs would be lost and the destructor would wait in accept forever.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!impl->server.is_running() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
 }
 
 HttpTestServer::~HttpTestServer() {

@@ -17,6 +17,7 @@
 #include "tools/qvpack/asset_refs.h"
 #include "tools/qvpack/control_files.h"
 #include "tools/qvpack/source_tree.h"
+#include "tools/qvpack/zip_times.h"
 
 namespace qvpack {
 
@@ -108,6 +109,10 @@ bool BuildManifest(const std::vector<SourceBundle>& bundles, engine::AssetBundle
   return mb.Build(manifest, error);
 }
 
+bool WriteReproducibly(const engine::BundleWriter& w, engine::Bytes& bytes, std::string& error) {
+  return w.WriteToMemory(bytes, error) && FixZipTimes(bytes, error);
+}
+
 bool MakeAssetBundles(const SourceTree& tree, const engine::AssetBundleManifest& manifest, std::vector<Output>& out,
                       std::string& error) {
   for (const auto& b : tree.bundles) {
@@ -115,13 +120,13 @@ bool MakeAssetBundles(const SourceTree& tree, const engine::AssetBundleManifest&
     w.SetCompressed(b.compressed);
     for (const auto& a : b.assets) AddAsset(w, b, a);
     Output o{b.name, {}};
-    if (!w.WriteToMemory(o.bytes, error)) return false;
+    if (!WriteReproducibly(w, o.bytes, error)) return false;
     out.push_back(std::move(o));
   }
   engine::BundleWriter w(engine::AssetBundleManifest::kBundleName);
   w.AddManifest(manifest);
   Output o{engine::AssetBundleManifest::kBundleName, {}};
-  if (!w.WriteToMemory(o.bytes, error)) return false;
+  if (!WriteReproducibly(w, o.bytes, error)) return false;
   out.push_back(std::move(o));
   return true;
 }
@@ -134,7 +139,7 @@ bool MakeLuaBundles(const SourceTree& tree, const std::string& key, std::vector<
     engine::BundleWriter w(name);
     for (const LuaModule* m : modules) w.AddText(m->asset, m->text);
     Output o{name, {}};
-    if (!w.WriteToMemory(o.bytes, error)) return false;
+    if (!WriteReproducibly(w, o.bytes, error)) return false;
     EncryptUtil::packXor(o.bytes, key);
     out.push_back(std::move(o));
   }

@@ -1,11 +1,18 @@
 #include "engine/lua/bind/engine_lua.h"
 
+#ifdef QV_HAVE_UI_LUA
+#include "engine/ui/lua/ui_lua.h"
+#endif
+
 namespace engine {
 
 void RegisterEngineBindings(LuaState& lua) {
   RegisterCoreBindings(lua);
   RegisterPlatformBindings(lua);
   RegisterAssetBindings(lua);
+#ifdef QV_HAVE_UI_LUA
+  RegisterUiBindings(lua);
+#endif
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 //   core:     Object, GameObject, Component, Transform, Behaviour, Time, Space
 //   platform: Screen, Application, SystemInfo, PlayerPrefs, RuntimePlatform, NetworkReachability
 //   assets:   Asset, AssetBundle, TextAsset, Texture2D, Sprite, AudioClip, Font, Material
+//   ui:       the UI toolkit, cameras and input (engine/ui/lua), when that library is built
 // Debug and the value types (Vector2/3/4, Quaternion, Color) come with the state and its Lua library.
 #pragma once
 

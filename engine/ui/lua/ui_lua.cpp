@@ -235,7 +235,29 @@ void RegisterLayout(LuaState& lua) {
       .Method<&Grid::LocalToCell>("LocalToCell");
 }
 
+// Handles receive a copy of the record as it was when the event was delivered.
+void RegisterPointerEventData(LuaState& lua) {
+  using P = PointerEventData;
+  LuaClass<P>(lua, "PointerEventData")
+      .Property<&P::pointerId>("pointerId")
+      .Property<&P::position>("position")
+      .Property<&P::delta>("delta")
+      .Property<&P::pressPosition>("pressPosition")
+      .Property<&P::scrollDelta>("scrollDelta")
+      .Property<&P::clickCount>("clickCount")
+      .Property<&P::clickTime>("clickTime")
+      .Property<&P::dragging>("dragging")
+      .Property<&P::used, &P::used>("used")
+      .Property<&P::pointerEnter>("pointerEnter")
+      .Property<&P::pointerPress>("pointerPress")
+      .Property<&P::rawPointerPress>("rawPointerPress")
+      .Property<&P::pointerDrag>("pointerDrag")
+      .Method<&P::IsPointerMoving>("IsPointerMoving")
+      .Method<&P::Use>("Use");
+}
+
 void RegisterEvents(LuaState& lua) {
+  RegisterPointerEventData(lua);
   LuaClass<EventSystem>(lua, "EventSystem")
       .Base<Behaviour>()
       .StaticProperty<&EventSystem::current>("current")

@@ -1,6 +1,6 @@
 // Script bindings of the UI toolkit, cameras and input: RectTransform, Canvas, CanvasScaler,
 // CanvasGroup, Graphic, Image, Text, Selectable, Button, Toggle, Slider, InputField, ScrollRect, the
-// layout groups, Grid, EventSystem, RectTransformUtility, Camera, Input, GUI and their enumerations.
+// layout groups, Grid, EventSystem, PointerEventData, RectTransformUtility, Camera, Input, GUI and their enumerations.
 // Register after the core bindings (bases first). Widget listener lists stay native: scripts bind widget
 // events through the framework's panel behaviour.
 #pragma once

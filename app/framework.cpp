@@ -1,0 +1,92 @@
+#include "app/framework.h"
+
+#include "assets/qv_asset_cache_mgr.h"
+#include "assets/qv_assetbundle_load.h"
+#include "assets/storage_layout.h"
+#include "data/qv_util.h"
+#include "engine/assets/asset_types.h"
+#include "engine/core/log.h"
+#include "engine/core/reflect.h"
+#include "engine/ui/ui_types.h"
+#include "sdk/sdk_manager.h"
+#include "sdk/sdk_types.h"
+#include "sdk/vun_sdk_imp.h"
+#include "shell/app_const.h"
+#include "shell/app_facade.h"
+#include "shell/game_manager.h"
+#include "shell/lua_loader.h"
+#include "shell/lua_manager.h"
+#include "shell/manager_name.h"
+#include "shell/main_entry.h"
+#include "shell/show_fps.h"
+#include "shell/ui_loading.h"
+#include "ui/screen_scale_util.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_types.h"
+
+namespace qvclient {
+
+namespace {
+
+void RegisterTypes() {
+  engine::RegisterAssetTypes();
+  engine::RegisterUiTypes();
+  RegisterUiFrameworkTypes();
+  vunsdk::RegisterSdkTypes();
+  RegisterLoadingTypes();
+  // The start scene creates its entry component by name.
+  engine::Reflect<Main>("Main").Base<engine::Behaviour>();
+}
+
+// The game manager reaches its neighbours in other folders through these hooks.
+void ConnectGameManager() {
+  GameManager::ResetHooks();
+  ConnectScriptHost();
+  GameManagerHooks& h = GameManager::Hooks();
+  h.initSdk = [] { vunsdk::VunSdkImp::Instance().Init(); };
+  h.analyze = [](const std::string& action, const std::string& param) { SDKManager::analyzeShuShu(action, param); };
+  h.loadTemplate = [](const std::string& name) {
+    return std::dynamic_pointer_cast<engine::GameObject>(QvAssetCacheMgr::Instance().LoadResource(name));
+  };
+  h.hideProgress = [](bool show) {
+    if (UILoading* loading = UILoading::Instance()) loading->HideProgress(show);
+  };
+  h.assetInitialize = [](std::function<void()> onDone) {
+    auto* loader = AppFacade::Instance().GetManager<QvAssetbundleLoad>(ManagerName::Assets);
+    return loader != nullptr ? loader->Initialize(std::move(onDone)) : engine::Task();
+  };
+  ConnectLoadingScreenToUIManager();
+  ShowFPS::ScaleHooks().begin = [] { ScreenScaleUtil::BeginScreenScale(); };
+  ShowFPS::ScaleHooks().end = [] { ScreenScaleUtil::EndScreenScale(); };
+}
+
+void ApplyOverrides(const FrameworkSettings& s) {
+  if (!s.updateUrl.empty()) {
+    std::string url = s.updateUrl;
+    if (url.back() != '/') url.push_back('/');
+    QvUtil::SetDefaultUpdateUrl(url);
+  }
+  if (!s.contentKey.empty()) AppConst::password = s.contentKey;
+  if (s.noUpdate) AppConst::IsUpdate = false;
+  if (!s.dataRoot.empty()) {
+    std::string root = s.dataRoot;
+    if (root.back() != '/') root.push_back('/');
+    QvUtil::dataRootOverride = root;
+    LuaLoader::SetDataRoot(root);
+    StorageRoots roots = StorageRoots::For(Util::CurrentHost());
+    roots.dataRoot = root;
+    roots.dataRootUrl = "file://" + root;
+    QvAssetbundleLoad::SetRootsOverride(roots);
+    engine::Log::Info("data root: " + root);
+  }
+}
+
+}  // namespace
+
+void InstallFramework(const FrameworkSettings& settings) {
+  RegisterTypes();
+  ApplyOverrides(settings);
+  ConnectGameManager();
+}
+
+}  // namespace qvclient

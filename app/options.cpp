@@ -1,0 +1,106 @@
+#include "app/options.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+
+namespace qvclient {
+
+namespace {
+
+// "1080x1920" or "1080x1920@320".
+bool ParseScreen(const std::string& text, ClientOptions& o) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  int w = 0, h = 0;
+  float dpi = o.screenDpi;
+  auto r = std::from_chars(p, end, w);
+  if (r.ec != std::errc() || r.ptr == end || *r.ptr != 'x') return false;
+  r = std::from_chars(r.ptr + 1, end, h);
+  if (r.ec != std::errc()) return false;
+  if (r.ptr != end) {
+    if (*r.ptr != '@') return false;
+    auto f = std::from_chars(r.ptr + 1, end, dpi);
+    if (f.ec != std::errc() || f.ptr != end || dpi <= 0) return false;
+  }
+  if (w < 16 || h < 16 || w > 16384 || h > 16384) return false;
+  o.screenWidth = w;
+  o.screenHeight = h;
+  o.screenDpi = dpi;
+  return true;
+}
+
+}  // namespace
+
+ParseResult ParseClientOptions(int argc, const char* const* argv) {
+  ClientOptions o;
+  CLI::App app{"qvclient: the desktop client. Boots the start scene, extracts and updates the resources, "
+               "then runs the game's Lua scripts.",
+               "qvclient"};
+  std::string screen;
+  bool window = false;
+  app.add_option("--app-dir", o.appDir, "Installed data path: StreamingAssets/ and Resources/")->required();
+  app.add_option("--persistent-dir", o.persistentDir, "The platform's persistent data directory")->required();
+  app.add_option("--data-root", o.dataRoot, "Override of the data root");
+  app.add_option("--update-url", o.updateUrl, "Override of the update base URL (ends in /)");
+  app.add_option("--platform", o.platform, "Platform kind to run as")
+      ->check(CLI::IsMember({"windows", "android", "ios"}));
+  app.add_option("--apk", o.apk, "Simulated Android package (zip) for --platform android");
+  app.add_option("--screen", screen, "Screen size WxH[@DPI]");
+  app.add_flag("--headless", o.headless, "No window (the default)");
+  app.add_flag("--window", window, "Open a window (not available in this build)");
+  app.add_option("--event-log", o.eventLog, "Write JSON lines of notifications, calls, texts and logs");
+  app.add_flag("--auto-confirm", o.autoConfirm, "Press the loading screen's confirm button when asked");
+  app.add_option("--auto-retry", o.autoRetry, "Press retry up to N times after a failed update")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--max-frames", o.maxFrames, "Stop after N frames")->check(CLI::NonNegativeNumber);
+  app.add_option("--max-seconds", o.maxSeconds, "Stop after S seconds of real time")->check(CLI::NonNegativeNumber);
+  app.add_flag("--exit-after-init", o.exitAfterInit, "Stop once the scripts have started (Game.OnInitOK)");
+  app.add_option("--run-script", o.runScript, "After the scripts started, run this Lua file")
+      ->check(CLI::ExistingFile);
+  app.add_option("--screenshot", o.screenshot, "Write the last frame as PNG when the client stops");
+  app.add_option("--start-scene", o.startScene, "Start scene name in Resources/ (default Start)");
+  app.add_option("--key", o.key, "Content key of the Lua bundles (default: the build's key)");
+  app.add_flag("--no-update", o.noUpdate, "Skip the hot update (AppConst.IsUpdate = false)");
+  app.add_flag("--virtual-clock", o.virtualClock, "Fixed 1/60 s frames without sleeping (tests)");
+  app.add_flag("--dump-api", o.dumpApi, "Print the script API reference (Markdown) and exit");
+
+  ParseResult r;
+  try {
+    // --dump-api needs no folders.
+    for (int i = 1; i < argc; ++i)
+      if (std::string(argv[i]) == "--dump-api") {
+        o.dumpApi = true;
+        r.options = o;
+        return r;
+      }
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    r.message = app.help();
+    r.exitCode = 0;
+    return r;
+  } catch (const CLI::ParseError& e) {
+    r.message = std::string(e.what()) + "\nRun with --help for the options.";
+    r.exitCode = 2;
+    return r;
+  }
+  if (!screen.empty() && !ParseScreen(screen, o)) {
+    r.message = "--screen: expected WxH or WxH@DPI, got \"" + screen + "\"";
+    r.exitCode = 2;
+    return r;
+  }
+  if (window) {
+    r.message = "--window: this build has no window presenter; run headless";
+    r.exitCode = 2;
+    return r;
+  }
+  if (o.platform == "android" && o.apk.empty()) {
+    r.message = "--platform android needs --apk FILE (the simulated package)";
+    r.exitCode = 2;
+    return r;
+  }
+  o.headless = true;
+  r.options = o;
+  return r;
+}
+
+}  // namespace qvclient

@@ -1,0 +1,86 @@
+// Cost of the native-to-script call Util.CallMethod (CallScriptMethod: registry lookup of the script
+// host, dotted-name lookup, dynamic arguments and results) as a ratio to a raw protected call of the
+// same Lua function through the C API, in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/player.h"
+#include "shell/app_facade.h"
+#include "shell/lua_manager.h"
+#include "shell/manager_name.h"
+
+namespace {
+
+constexpr const char* kScript = "Bench = {} function Bench.AddOne(x) return x + 1 end";
+
+// A registered script host on the manager host object, for the length of one benchmark.
+struct Host {
+  Host() {
+    host = engine::GameObject::Create("GameManager");
+    lua = AppFacade::Instance().AddManager<LuaManager>(ManagerName::Lua);
+    lua->LUASTATTE()->DoString(kScript);
+  }
+  ~Host() { AppFacade::Instance().RemoveManager(ManagerName::Lua); }
+  engine::ScopedLogCapture quiet;
+  engine::Player player{std::make_unique<engine::VirtualClock>(0.02)};
+  engine::GameObject* host = nullptr;
+  LuaManager* lua = nullptr;
+};
+
+void CallMethod(benchmark::State& st) {
+  Host h;
+  double x = 0;
+  for (auto _ : st) {
+    ScriptResults r = CallScriptMethod("Bench", "AddOne", {engine::LuaValue(x)});
+    x = (*r)[0].AsNumber();
+  }
+  benchmark::DoNotOptimize(x);
+}
+
+void RawPCall(benchmark::State& st) {
+  Host h;
+  lua_State* L = h.lua->LUASTATTE()->L();
+  double x = 0;
+  for (auto _ : st) {
+    lua_getglobal(L, "Bench");
+    lua_getfield(L, -1, "AddOne");
+    lua_pushnumber(L, x);
+    if (lua_pcall(L, 1, 1, 0) != 0) st.SkipWithError(lua_tostring(L, -1));
+    x = lua_tonumber(L, -1);
+    lua_pop(L, 2);
+  }
+  benchmark::DoNotOptimize(x);
+}
+
+BENCHMARK(CallMethod);
+BENCHMARK(RawPCall);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto call = reporter.times.find("CallMethod");
+  auto raw = reporter.times.find("RawPCall");
+  if (call != reporter.times.end() && raw != reporter.times.end() && raw->second > 0)
+    std::printf("Util.CallMethod / raw pcall: %.2fx\n", call->second / raw->second);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,13 @@
+// ResName: tags a pooled scene object with the name of the pool it belongs to.
+#pragma once
+#include <string>
+
+#include "engine/core/component.h"
+
+class ResName : public engine::Component {
+ public:
+  std::string resName;
+};
+
+// Registers ResName with the type registry (templates and clones keep the tag). Safe to call again.
+void RegisterResNameType();

@@ -1,0 +1,19 @@
+#include "engine/lua/lua_class.h"
+#include "shell/network_manager.h"
+
+namespace {
+
+ScriptResults CallNoArgs(NetworkManager& m, std::string_view func) { return m.CallMethod(func); }
+ScriptResults CallWith(NetworkManager& m, std::string_view func, std::vector<engine::LuaValue> args) {
+  return m.CallMethod(func, args);
+}
+
+}  // namespace
+
+void RegisterNetworkManagerLua(engine::LuaState& lua) {
+  engine::LuaClass<NetworkManager>(lua, "NetworkManager")
+      .Base<Manager>()
+      .Method<&NetworkManager::OnInit>("OnInit")
+      .Method<&NetworkManager::Unload>("Unload")
+      .Method<&CallNoArgs, &CallWith>("CallMethod");
+}

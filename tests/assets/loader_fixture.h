@@ -1,0 +1,156 @@
+// Fixture of the loader tests: a virtual-clock player, a scratch data root and package root with bundles
+// built by BundleWriter and a manifest by ManifestBuilder, the loader on a "GameManager" host object,
+// and the client log captured. Header-only so the pool tests can use it too.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/client_log.h"
+#include "assets/qv_asset_cache_mgr.h"
+#include "assets/qv_assetbundle_load.h"
+#include "engine/assets/background_loader.h"
+#include "engine/assets/bundle_writer.h"
+#include "engine/assets/resources.h"
+#include "engine/core/log.h"
+#include "engine/core/player.h"
+#include "engine/core/scene.h"
+
+namespace loader_test {
+
+using engine::Bytes;
+
+// 16-bit PCM WAV of `frames` silent frames, mono.
+inline Bytes Wav(int frames) {
+  Bytes out;
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto u16 = [&](uint16_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+  };
+  const uint32_t size = uint32_t(frames) * 2;
+  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  u32(36 + size);
+  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  u32(16), u16(1), u16(1), u32(8000), u32(16000), u16(2), u16(16);
+  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  u32(size);
+  out.resize(out.size() + size, 0);
+  return out;
+}
+
+inline engine::Texture2D Picture(int w, int h) { return engine::Texture2D(w, h, engine::TextureFormat::RGBA32, false); }
+
+inline Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A template tree with one node.
+inline engine::BundleWriter::Json Node(const std::string& name) { return {{"name", name}}; }
+
+class LoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    base_ = std::filesystem::temp_directory_path() / ("qv_loader_" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(base_ / "data");
+    std::filesystem::create_directories(base_ / "pkg");
+    roots.dataRoot = (base_ / "data").string() + "/";
+    roots.packageRoot = (base_ / "pkg").string() + "/";
+    roots.dataRootUrl = "file://" + roots.dataRoot;
+    QvAssetbundleLoad::SetRootsOverride(roots);
+    ClientLog::SetObserver(
+        [this](bool error, std::string_view text) { (error ? clientErrors : clientInfos).emplace_back(text); });
+    player = std::make_unique<engine::Player>(std::make_unique<engine::VirtualClock>(1.0 / 60));
+    host = engine::GameObject::Create("GameManager");
+  }
+
+  void TearDown() override {
+    player.reset();
+    for (auto& b : engine::AssetBundle::GetAllLoadedAssetBundles()) b->Unload(true);
+    QvAssetCacheMgr& mgr = QvAssetCacheMgr::Instance();
+    mgr.loadlist.clear();
+    mgr._mload = false;
+    mgr.Clips.clear();
+    QvAssetCacheMgr::set_AssetMgr(nullptr);
+    QvAssetbundleLoad::SetRootsOverride(std::nullopt);
+    ClientLog::SetObserver({});
+    std::error_code ec;
+    std::filesystem::remove_all(base_, ec);
+  }
+
+  // Writes a bundle file `name` into the data root (or the package root).
+  void Write(const engine::BundleWriter& writer, const std::string& name, bool inPackage = false) {
+    const std::string path = (inPackage ? roots.packageRoot : roots.dataRoot) + name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::string error;
+    ASSERT_TRUE(writer.WriteToFile(path, error)) << error;
+  }
+  // A bundle holding one template node named after `resName`.
+  void WriteTemplateBundle(const std::string& name, const std::string& resName = "Hero") {
+    engine::BundleWriter w(name);
+    w.AddTemplate(resName, Node(resName));
+    Write(w, name);
+  }
+  void WritePlainBundle(const std::string& name, bool inPackage = false) {
+    engine::BundleWriter w(name);
+    w.AddText("readme", name);
+    Write(w, name, inPackage);
+  }
+  void WriteManifest(const engine::ManifestBuilder& builder) {
+    std::string error;
+    ASSERT_TRUE(builder.WriteManifestBundle(roots.dataRoot + "StreamingAssets", error)) << error;
+  }
+  // The A / D / E graph: A needs D and E, D needs E.
+  void WriteGraph() {
+    engine::ManifestBuilder m;
+    m.AddBundle("e.assetbundle");
+    m.AddBundle("d.assetbundle", {"e.assetbundle"});
+    m.AddBundle("a.assetbundle", {"d.assetbundle", "e.assetbundle"});
+    WriteManifest(m);
+    for (const char* n : {"a.assetbundle", "d.assetbundle", "e.assetbundle"}) WritePlainBundle(n);
+  }
+
+  // Adds the loader to the host and runs Initialize; a manifest must be written first.
+  QvAssetbundleLoad* StartLoader() {
+    auto* l = host->AddComponent<QvAssetbundleLoad>();
+    l->StartCoroutine(l->Initialize({}));
+    EXPECT_TRUE(l->m_AssetBundleManifest) << "manifest did not load";
+    return l;
+  }
+  int Count(QvAssetbundleLoad* l, const std::string& name) {
+    const AssetbundleOpt* r = l->FindRecord(name);
+    return r ? r->m_bundleRef : 0;
+  }
+  // Runs frames until `done`. Bundle opens are drained before each frame; URL reads run on their own
+  // threads, so the loop also yields to them, giving up after a bound so a lost completion fails.
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < giveUp) {
+      engine::BackgroundLoader::WaitIdle();
+      player->RunFrame();
+      if (done()) return true;
+      std::this_thread::yield();
+    }
+    return false;
+  }
+
+  std::filesystem::path base_;
+  StorageRoots roots;
+  std::unique_ptr<engine::Player> player;
+  engine::GameObject* host = nullptr;
+  std::vector<std::string> clientErrors, clientInfos;
+};
+
+}  // namespace loader_test

@@ -1,0 +1,722 @@
+#include "shell/hot_update.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <any>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/qv_util.h"
+#include "data/util.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/player.h"
+#include "engine/core/scene.h"
+#include "engine/extras/crash_reporter.h"
+#include "engine/io/file_util.h"
+#include "engine/io/prefs.h"
+#include "engine/platform/application.h"
+#include "engine/platform/host_settings.h"
+#include "shell/app_const.h"
+#include "shell/app_facade.h"
+#include "shell/control_files.h"
+#include "shell/game_manager.h"
+#include "shell/thread_manager.h"
+#include "tests/support/fake_watchdog_clock.h"
+#include "tests/support/http_test_server.h"
+
+namespace fs = std::filesystem;
+using engine::LogLevel;
+
+namespace {
+
+// ---- control file texts ----
+
+TEST(ControlFiles, DecimalNumbers) {
+  struct Case {
+    const char* text;
+    std::optional<int64_t> value;
+  };
+  const Case cases[] = {
+      {"12", 12},
+      {" -7 ", -7},
+      {"+3", 3},
+      {"5\r\n", 5},
+      {"9223372036854775807", INT64_MAX},
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+      {"12a", std::nullopt},
+      {"1e3", std::nullopt},
+      {"1 2", std::nullopt},
+      {"+-1", std::nullopt},
+      {"9223372036854775808", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseDecimal(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(ControlFiles, ListLinesDropCarriageReturnsAndShortLines) {
+  std::vector<ResourceEntry> a = ParseResourceList("a|m1|1|lua/a\r\n\r\nshort|x|1\r\nb|m2|2|net/b\r\n");
+  std::vector<ResourceEntry> b = ParseResourceList("a|m1|1|lua/a\n\nshort|x|1\nb|m2|2|net/b\n");
+  ASSERT_EQ(a.size(), 2u);
+  ASSERT_EQ(b.size(), 2u);
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].name, b[i].name);
+    EXPECT_EQ(a[i].path, b[i].path);
+  }
+  EXPECT_EQ(a[1].path, "net/b");
+}
+
+TEST(ControlFiles, VersionFileFields) {
+  auto full = ParseVersionFile("3|v3|0:b1|7:b2\n");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->packageVersion, 3);
+  EXPECT_EQ(full->gameVersion, "v3");
+  EXPECT_EQ(full->channels, (std::vector<std::string>{"0:b1", "7:b2\n"}));  // kept as written
+  auto bare = ParseVersionFile(" 4\n");
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->gameVersion, "0");
+  std::string why;
+  EXPECT_FALSE(ParseVersionFile("x|v1", &why));
+  EXPECT_NE(why.find("'x'"), std::string::npos);
+}
+
+TEST(ControlFiles, StampUsesTwelveHourClock) {
+  struct Case {
+    int hour;
+    const char* stamp;
+  };
+  for (Case c : {Case{0, "20240305120708"}, Case{9, "20240305090708"}, Case{12, "20240305120708"},
+                 Case{13, "20240305010708"}, Case{23, "20240305110708"}}) {
+    std::tm t{};
+    t.tm_year = 124, t.tm_mon = 2, t.tm_mday = 5, t.tm_hour = c.hour, t.tm_min = 7, t.tm_sec = 8;
+    EXPECT_EQ(FormatStamp(t), c.stamp) << c.hour;
+  }
+}
+
+TEST(ControlFiles, PathsThatStayBelowTheRoot) {
+  for (const char* ok : {"lua/a.bytes", "a", "x/./y", "deep/er/file.assetbundle"})
+    EXPECT_TRUE(IsSafeRelativePath(ok)) << ok;
+  for (const char* bad : {"", "/etc/passwd", "../up", "lua/../../up", "a\\b", "c:/x", "C:x", "./", "..", "a/.."})
+    EXPECT_FALSE(IsSafeRelativePath(bad)) << bad;
+}
+
+// ---- the update through the game manager ----
+
+std::string Md5(const std::string& s) { return Util::md5(s); }
+
+// One file of a list: its content, and what the list claims.
+struct Res {
+  std::string path;
+  std::string content;
+  int64_t claimedSize = -1;  // -1: the real size
+  std::string Line() const {
+    return path + "|" + Md5(content) + "|" + std::to_string(claimedSize < 0 ? (int64_t)content.size() : claimedSize) +
+           "|" + path;
+  }
+};
+
+std::string ListOf(const std::vector<Res>& files, const char* eol = "\n") {
+  std::string out;
+  for (const Res& r : files) out += r.Line() + eol;
+  return out;
+}
+
+// The notifications the update sent on the main thread, with their bodies as text.
+struct Noti {
+  std::string name;
+  std::string body;
+  bool operator==(const Noti&) const = default;
+};
+
+class HotUpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> serial{0};
+    tmp = fs::temp_directory_path() / ("qv_hot_update_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+    fs::remove_all(tmp);
+    engine::HostSettings hs = engine::HostSettings::FromMachine();
+    hs.platform = engine::PlatformKind::windows;
+    hs.isEditor = false;
+    hs.persistentDataPath = (tmp / "persist").string();
+    hs.dataPath = (tmp / "app").string();
+    host = std::make_unique<engine::ScopedHostSettings>(hs);
+    player = std::make_unique<engine::Player>(std::make_unique<engine::VirtualClock>(1.0 / 60));
+    AppConst::ResetSettings();
+    QvUtil::ResetState();
+    savedUrl = QvUtil::DefaultUpdateUrl();
+    QvUtil::SetDefaultUpdateUrl(server.base());
+    engine::PlayerPrefs::DeleteAll();
+    GameManager::ResetHooks();
+    GameManager::initialize = false;
+    auto& h = GameManager::Hooks();
+    h.initSdk = [] {};
+    h.analyze = [this](const std::string& action, const std::string& p) {
+      if (action == "shushu") analytics.push_back(p);
+    };
+    h.hideProgress = [this](bool show) { progressShown.push_back(show); };
+    h.assetInitialize = [this](std::function<void()> done) -> engine::Task {
+      ++assetInits;
+      done();
+      co_return;
+    };
+    h.luaInitStart = [this] { scriptsStarted = true; };
+    observer = AppFacade::Instance().ObserveMessages([this](const Message& m) {
+      if (!engine::MainThread::IsMainThread()) return;
+      std::string body;
+      if (auto* s = std::any_cast<std::string>(&m.Body)) body = *s;
+      if (auto* f = std::any_cast<float>(&m.Body)) body = "float:" + std::to_string(*f);
+      std::lock_guard lock(mu);
+      seen.push_back({m.Name, body});
+    });
+    Package({{"lua/main.bytes", "print(1)"}, {"net/proto.bytes", "pb"}, {"ui/panel.assetbundle", "bundle"}}, "1|1000",
+            "build-1");
+  }
+
+  void TearDown() override {
+    AppFacade::Instance().RemoveObserver(observer);
+    player.reset();
+    engine::CrashReporter::SetExceptionHandler(false);
+    GameManager::ResetHooks();
+    AppConst::ResetSettings();
+    QvUtil::ResetState();
+    QvUtil::SetDefaultUpdateUrl(savedUrl);
+    host.reset();
+    fs::remove_all(tmp);
+  }
+
+  fs::path PackageRoot() const { return tmp / "app" / "StreamingAssets"; }
+  fs::path DataRoot() const { return tmp / "persist" / "quelt_windows"; }
+
+  static void Write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    ASSERT_TRUE(engine::WriteAtomic(p, text).ok()) << p;
+  }
+  static std::string Read(const fs::path& p) { return engine::ReadAllText(p).value_or("<missing>"); }
+
+  void Package(const std::vector<Res>& files, const std::string& version, const std::string& build) {
+    packageFiles = files;
+    for (const Res& r : files) Write(PackageRoot() / r.path, r.content);
+    Write(PackageRoot() / "files.txt", ListOf(files));
+    Write(PackageRoot() / "version.txt", version);
+    Write(PackageRoot() / "buildversion.txt", build);
+  }
+
+  // A data root as a finished extraction leaves it.
+  void ExtractedDataRoot(const std::string& version = "1|1000", const std::string& build = "build-1") {
+    Write(DataRoot() / std::string(HotUpdate::kDataRootMarker), "");
+    for (const Res& r : packageFiles)
+      if (r.path.find("lua/") != std::string::npos || r.path.find("net/") != std::string::npos)
+        Write(DataRoot() / r.path, r.content);
+    Write(DataRoot() / "files.txt", ListOf(packageFiles));
+    Write(DataRoot() / "version.txt", version);
+    Write(DataRoot() / "buildversion.txt", build);
+  }
+
+  void Serve(const std::string& version, const std::string& gameVersion, const std::vector<Res>& files,
+             const char* eol = "\n") {
+    server.SetFile("/version.txt", version);
+    server.SetFile("/" + gameVersion + "/files.txt", ListOf(files, eol));
+    for (const Res& r : files) server.SetFile("/" + gameVersion + "/" + r.path, r.content);
+  }
+
+  void Boot() {
+    auto* go = engine::GameObject::Create("GameManager");
+    threads = AppFacade::Instance().AddManager<ThreadManager>("ThreadManager");
+    if (watchdogClock) threads->SetClock(watchdogClock);
+    gm = AppFacade::Instance().AddManager<GameManager>("GameManager");
+    hostObject = go;
+  }
+  // The previous client goes away as a process would, and a new one starts on the same disk.
+  void Restart() {
+    engine::DestroyImmediate(hostObject.get());
+    player->RunFrame();
+    ClearSeen();
+    Boot();
+  }
+
+  bool Saw(const std::string& name) const {
+    std::lock_guard lock(mu);
+    for (const Noti& n : seen)
+      if (n.name == name) return true;
+    return false;
+  }
+  std::vector<Noti> Named(const std::string& name) const {
+    std::lock_guard lock(mu);
+    std::vector<Noti> out;
+    for (const Noti& n : seen)
+      if (n.name == name) out.push_back(n);
+    return out;
+  }
+  // Update notifications, without the extraction's and the worker's.
+  std::vector<Noti> UpdateSeen() const {
+    std::lock_guard lock(mu);
+    std::vector<Noti> out;
+    for (const Noti& n : seen)
+      if (n.name.rfind("Update", 0) == 0 && n.name != "UpdateProcess" && n.name != "UpdateDownload") out.push_back(n);
+    return out;
+  }
+  void ClearSeen() {
+    std::lock_guard lock(mu);
+    seen.clear();
+  }
+  // The stage is over: a final notification, or the question.
+  bool Settled() const { return Saw("UpdateFinish") || Saw("UpdateFailure") || Saw("UpdateAsk"); }
+
+  // Frames until `done`; downloads run on real threads, so frames are spun until they report.
+  bool RunUntil(const std::function<bool()>& done, int maxFrames = 3'000'000) {
+    for (int i = 0; i < maxFrames; ++i) {
+      player->RunFrame();
+      if (done()) return true;
+      std::this_thread::yield();
+    }
+    return false;
+  }
+  bool RunToEnd() {
+    return RunUntil([this] { return Settled(); });
+  }
+
+  fs::path tmp;
+  std::unique_ptr<engine::ScopedHostSettings> host;
+  std::unique_ptr<engine::Player> player;
+  qvtest::HttpTestServer server;
+  std::shared_ptr<WatchdogClock> watchdogClock;
+  std::vector<Res> packageFiles;
+  engine::Ref<engine::GameObject> hostObject;
+  ThreadManager* threads = nullptr;
+  GameManager* gm = nullptr;
+  int observer = 0;
+  mutable std::mutex mu;
+  std::vector<Noti> seen;
+  std::vector<std::string> analytics;
+  std::vector<bool> progressShown;
+  int assetInits = 0;
+  bool scriptsStarted = false;
+  std::string savedUrl;
+};
+
+TEST_F(HotUpdateTest, FirstStartExtractsLuaAndNetFilesThenChecksTheVersion) {
+  Serve("1|1000", "1000", {});
+  Boot();
+  ASSERT_TRUE(RunToEnd());
+
+  EXPECT_EQ(Named("ExtractStart"), (std::vector<Noti>{{"ExtractStart", "正在解包文件:>files.txt"}}));
+  EXPECT_EQ(Named("ExtractProgress"), (std::vector<Noti>{{"ExtractProgress", "1,2"}, {"ExtractProgress", "2,2"}}));
+  EXPECT_EQ(Named("ExtractFinish"), (std::vector<Noti>{{"ExtractFinish", "解包完成!!!"}}));
+  EXPECT_EQ(UpdateSeen(), (std::vector<Noti>{{"UpdateCheck", ""}, {"UpdateFinish", "NOT"}}));
+
+  EXPECT_EQ(Read(DataRoot() / "lua/main.bytes"), "print(1)");
+  EXPECT_EQ(Read(DataRoot() / "net/proto.bytes"), "pb");
+  EXPECT_FALSE(fs::exists(DataRoot() / "ui/panel.assetbundle"));  // stays in the package
+  EXPECT_EQ(Read(DataRoot() / "version.txt"), "1|1000");
+  EXPECT_EQ(Read(DataRoot() / "buildversion.txt"), "build-1");
+  EXPECT_EQ(analytics, (std::vector<std::string>{"event_startup", "event_start_unpack", "event_end_unpack",
+                                                 "event_start_check_ver"}));
+  EXPECT_EQ(progressShown, (std::vector<bool>{true}));
+  EXPECT_EQ(engine::Application::targetFrameRate(), 60);
+  EXPECT_EQ(engine::Screen::sleepTimeout(), engine::SleepTimeout::NeverSleep);
+}
+
+TEST_F(HotUpdateTest, StoredRateValueChoosesThirtyFrames) {
+  engine::PlayerPrefs::SetFloat("quelt_windows_ratevalue", 1.0f);
+  ExtractedDataRoot();
+  Serve("1|1000", "1000", {});
+  Boot();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_FALSE(Saw("ExtractStart"));
+  EXPECT_EQ(engine::Application::targetFrameRate(), 30);
+}
+
+class IncompleteDataRoot : public HotUpdateTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(IncompleteDataRoot, IsDeletedAndExtractedAgain) {
+  ExtractedDataRoot();
+  Write(DataRoot() / "stale.bin", "old");
+  fs::remove_all(DataRoot() / GetParam());
+  Serve("1|1000", "1000", {});
+  Boot();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_TRUE(Saw("ExtractStart"));
+  EXPECT_FALSE(fs::exists(DataRoot() / "stale.bin"));
+  EXPECT_TRUE(fs::exists(DataRoot() / GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Missing, IncompleteDataRoot, ::testing::Values("lua", "files.txt", "version.txt"));
+
+TEST_F(HotUpdateTest, BuildIdentifierDecidesBetweenKeepingAndWiping) {
+  struct Case {
+    const char* localBuild;
+    bool extracted;
+  };
+  // A trailing line break is a different build: the identifier is compared as stored.
+  for (Case c : {Case{"build-1", false}, Case{"build-0", true}, Case{"build-1\n", true}}) {
+    SCOPED_TRACE(c.localBuild);
+    fs::remove_all(DataRoot());
+    ExtractedDataRoot("1|1000", c.localBuild);
+    Write(DataRoot() / "ui/downloaded.assetbundle", "from an earlier update");
+    Serve("1|1000", "1000", {});
+    if (gm) {
+      Restart();
+    } else {
+      Boot();
+    }
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(Saw("ExtractStart"), c.extracted);
+    EXPECT_EQ(fs::exists(DataRoot() / "ui/downloaded.assetbundle"), !c.extracted);
+  }
+}
+
+TEST_F(HotUpdateTest, ForeignFolderAsDataRootIsNeverDeleted) {
+  engine::ScopedLogCapture log;
+  Write(DataRoot() / "my-photos/cat.jpg", "meow");  // incomplete, not made by the client
+  Serve("1|1000", "1000", {});
+  Boot();
+  player->RunFrames(30);
+  EXPECT_EQ(Read(DataRoot() / "my-photos/cat.jpg"), "meow");
+  EXPECT_FALSE(Saw("ExtractStart"));
+  EXPECT_EQ(log.Count("refusing to delete the data root"), 1);
+}
+
+TEST_F(HotUpdateTest, ReviewEntryMustMatchSubChannelAndBuildExactly) {
+  struct Case {
+    const char* build;
+    bool review;
+  };
+  for (Case c : {Case{"build-1", true}, Case{"build-1\n", false}}) {
+    SCOPED_TRACE(c.build);
+    Package(packageFiles, "1|1000", c.build);
+    fs::remove_all(DataRoot());
+    ExtractedDataRoot("1|1000", c.build);
+    Res changed{"lua/main.bytes", "print(2)"};
+    Serve("2|v2|9:other|0:build-1", "v2", {changed});
+    server.ClearRequests();
+    progressShown.clear();
+    if (gm) {
+      Restart();
+    } else {
+      Boot();
+    }
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(QvUtil::isTiShen, c.review ? 1 : 0);
+    EXPECT_EQ(progressShown, (std::vector<bool>{!c.review}));
+    EXPECT_EQ(server.CountRequests("/v2/files.txt"), c.review ? 0 : 1);
+    if (c.review) {
+      EXPECT_EQ(UpdateSeen(), (std::vector<Noti>{{"UpdateCheck", ""}, {"UpdateFinish", "NOT"}}));
+    }
+  }
+}
+
+TEST_F(HotUpdateTest, LocalVersionNotOlderMeansNoUpdate) {
+  for (const char* local : {"2|v2", "3|v3"}) {
+    SCOPED_TRACE(local);
+    fs::remove_all(DataRoot());
+    ExtractedDataRoot(local);
+    Serve("2|v2", "v2", {{"lua/main.bytes", "print(2)"}});
+    server.ClearRequests();
+    if (gm) {
+      Restart();
+    } else {
+      Boot();
+    }
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(UpdateSeen(), (std::vector<Noti>{{"UpdateCheck", ""}, {"UpdateFinish", "NOT"}}));
+    EXPECT_EQ(server.CountRequests("/v2/files.txt"), 0);
+  }
+}
+
+TEST_F(HotUpdateTest, TenMegabytesDownloadAtOnceOneByteMoreAsksFirst) {
+  for (int64_t extra : {0, 1}) {
+    SCOPED_TRACE(extra);
+    fs::remove_all(DataRoot());
+    ExtractedDataRoot();
+    // Small files whose list claims 10 MB between them.
+    std::vector<Res> files = {{"ui/a.assetbundle", "aaa", 5 * 1024 * 1024},
+                              {"ui/b.assetbundle", "bb", 5 * 1024 * 1024 + extra}};
+    Serve("2|v2", "v2", files);
+    if (gm) {
+      Restart();
+    } else {
+      Boot();
+    }
+    ASSERT_TRUE(RunToEnd());
+    if (extra == 0) {
+      EXPECT_FALSE(Saw("UpdateAsk"));
+    } else {
+      EXPECT_EQ(Named("UpdateAsk"), (std::vector<Noti>{{"UpdateAsk", "float:" + std::to_string(10.000001f)}}));
+      EXPECT_FALSE(Saw("UpdateStart"));
+      ClearSeen();
+      gm->GotoUpdate();
+      ASSERT_TRUE(RunToEnd());
+    }
+    EXPECT_EQ(Named("UpdateStart"), (std::vector<Noti>{{"UpdateStart", "2|" + std::to_string(10485760 + extra)}}));
+    EXPECT_EQ(Named("UpdateFinish"), (std::vector<Noti>{{"UpdateFinish", ""}}));
+    EXPECT_EQ(Read(DataRoot() / "ui/b.assetbundle"), "bb");
+  }
+}
+
+TEST_F(HotUpdateTest, NewerVersionWithoutChangedFilesWritesTheControlFiles) {
+  ExtractedDataRoot();
+  Serve("2|v2", "v2", packageFiles);  // same files as the local list
+  Boot();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(UpdateSeen(), (std::vector<Noti>{{"UpdateCheck", ""}, {"UpdateStart", "0|0"}, {"UpdateFinish", ""}}));
+  EXPECT_EQ(Read(DataRoot() / "version.txt"), "2|v2");
+  EXPECT_EQ(Read(DataRoot() / "files.txt"), ListOf(packageFiles));
+  EXPECT_EQ(analytics.back(), "event_end_update_ab");
+}
+
+TEST_F(HotUpdateTest, FileAlreadyHoldingTheServersDigestIsNotFetched) {
+  ExtractedDataRoot();
+  Res same{"lua/main.bytes", "print(2)"};
+  Write(DataRoot() / same.path, same.content);  // the local list still records print(1)
+  Res changed{"net/proto.bytes", "pb2"};
+  Serve("2|v2", "v2", {same, changed});
+  Boot();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(Named("UpdateStart"), (std::vector<Noti>{{"UpdateStart", "1|3"}}));
+  EXPECT_EQ(server.CountRequests("/v2/lua/main.bytes"), 0);
+  EXPECT_EQ(Read(DataRoot() / changed.path), "pb2");
+  EXPECT_EQ(Named("UpdateFinish"), (std::vector<Noti>{{"UpdateFinish", ""}}));
+}
+
+TEST_F(HotUpdateTest, WindowsLineEndsInTheServerList) {
+  ExtractedDataRoot();
+  Res changed{"lua/main.bytes", "print(2)"};
+  Serve("2|v2", "v2", {changed, {"ui/new.assetbundle", "n"}}, "\r\n");
+  Boot();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(Named("UpdateFinish"), (std::vector<Noti>{{"UpdateFinish", ""}}));
+  EXPECT_EQ(Read(DataRoot() / "ui/new.assetbundle"), "n");
+  EXPECT_EQ(Read(DataRoot() / "version.txt"), "2|v2");
+}
+
+TEST_F(HotUpdateTest, UnreachableServerSkipsTheUpdate) {
+  struct Case {
+    const char* missing;
+    int listRequests;
+  };
+  for (Case c : {Case{"/version.txt", 0}, Case{"/v2/files.txt", 1}}) {
+    SCOPED_TRACE(c.missing);
+    fs::remove_all(DataRoot());
+    ExtractedDataRoot();
+    Serve("2|v2", "v2", {{"lua/main.bytes", "print(2)"}});
+    server.SetFault(c.missing, qvtest::HttpFault::NotFound());
+    server.ClearRequests();
+    progressShown.clear();
+    if (gm) {
+      Restart();
+    } else {
+      Boot();
+    }
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(Named("UpdateFailure"), (std::vector<Noti>{{"UpdateFailure", ""}}));
+    EXPECT_FALSE(Saw("UpdateStart"));
+    EXPECT_EQ(progressShown, (std::vector<bool>{true}));
+    EXPECT_EQ(server.CountRequests("/v2/files.txt"), c.listRequests);
+    EXPECT_EQ(Read(DataRoot() / "version.txt"), "1|1000");
+    server.ClearFault(c.missing);
+  }
+}
+
+TEST_F(HotUpdateTest, MalformedNumbersEndTheDecision) {
+  struct Case {
+    const char* version;
+    const char* localVersion;
+    int64_t size;
+    const char* sizeText;
+  };
+  for (Case c : {Case{"two|v2", "1|1000", 1, nullptr}, Case{"2|v2", "one|1000", 1, nullptr},
+                 Case{"2|v2", "1|1000", 1, "12kb"}}) {
+    SCOPED_TRACE(std::string(c.version) + " " + c.localVersion);
+    fs::remove_all(DataRoot());
+    ExtractedDataRoot(c.localVersion);
+    Res changed{"lua/main.bytes", "print(2)"};
+    Serve(c.version, "v2", {changed});
+    if (c.sizeText)
+      server.SetFile("/v2/files.txt",
+                     "lua/main.bytes|" + Md5(changed.content) + "|" + c.sizeText + "|lua/main.bytes\n");
+    if (gm) {
+      Restart();
+    } else {
+      Boot();
+    }
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(Named("UpdateFailure"), (std::vector<Noti>{{"UpdateFailure", ""}}));
+    EXPECT_EQ(Read(DataRoot() / "lua/main.bytes"), "print(1)");
+  }
+}
+
+TEST_F(HotUpdateTest, UpdatesSwitchedOffStartTheScriptsQuietly) {
+  AppConst::IsUpdate = false;
+  ExtractedDataRoot();
+  Serve("2|v2", "v2", {{"lua/main.bytes", "print(2)"}});
+  Boot();
+  ASSERT_TRUE(RunUntil([this] { return GameManager::initialize; }, 10000));
+  EXPECT_TRUE(UpdateSeen().empty());
+  EXPECT_EQ(assetInits, 1);
+  EXPECT_TRUE(scriptsStarted);
+  EXPECT_EQ(server.CountRequests("/v2/files.txt"), 0);
+}
+
+TEST_F(HotUpdateTest, WrongBytesFailWithoutRetry) {
+  struct Case {
+    qvtest::HttpFault fault;
+  };
+  for (Case c : {Case{qvtest::HttpFault::Wrong()}, Case{qvtest::HttpFault::NotFound()}}) {
+    engine::ScopedLogCapture log;
+    fs::remove_all(DataRoot());
+    ExtractedDataRoot();
+    Res changed{"lua/main.bytes", "print(2)"};
+    Serve("2|v2", "v2", {changed, {"ui/later.assetbundle", "later"}});
+    server.SetFault("/v2/lua/main.bytes", c.fault);
+    server.ClearRequests();
+    if (gm) {
+      Restart();
+    } else {
+      Boot();
+    }
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(Named("UpdateFailure"), (std::vector<Noti>{{"UpdateFailure", "Error"}}));
+    EXPECT_EQ(server.CountRequests("/v2/lua/main.bytes"), 1);
+    EXPECT_EQ(server.CountRequests("/v2/ui/later.assetbundle"), 0);  // the rest of the list is not fetched
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "MD5错误，下载失败。"));
+    EXPECT_EQ(Read(DataRoot() / "version.txt"), "1|1000");
+    server.ClearFault("/v2/lua/main.bytes");
+  }
+}
+
+TEST_F(HotUpdateTest, InterruptedUpdateResumesWithWhatIsMissing) {
+  ExtractedDataRoot();
+  std::vector<Res> files = {{"ui/one.assetbundle", "1"}, {"ui/two.assetbundle", "2"}, {"ui/three.assetbundle", "3"}};
+  Serve("2|v2", "v2", files);
+  server.SetFault("/v2/ui/two.assetbundle", qvtest::HttpFault::Wrong().Times(1));
+  Boot();
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(Named("UpdateFailure"), (std::vector<Noti>{{"UpdateFailure", "Error"}}));
+  EXPECT_EQ(Read(DataRoot() / "version.txt"), "1|1000");  // control files untouched
+
+  Restart();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(Named("UpdateStart"), (std::vector<Noti>{{"UpdateStart", "2|2"}}));
+  EXPECT_EQ(Named("UpdateFinish"), (std::vector<Noti>{{"UpdateFinish", ""}}));
+  EXPECT_EQ(server.CountRequests("/v2/ui/one.assetbundle"), 1);
+  EXPECT_EQ(server.CountRequests("/v2/ui/two.assetbundle"), 2);
+  for (const Res& r : files) EXPECT_EQ(Read(DataRoot() / r.path), r.content);
+  EXPECT_EQ(Read(DataRoot() / "version.txt"), "2|v2");
+}
+
+TEST_F(HotUpdateTest, PathOutsideTheDataRootIsRefusedBeforeAnythingIsDeleted) {
+  for (const char* bad : {"../escaped.txt", "/tmp/qv_abs.txt", "lua\\win.txt", "c:/drive.txt", "lua/../../up.txt"}) {
+    SCOPED_TRACE(bad);
+    engine::ScopedLogCapture log;
+    fs::remove_all(DataRoot());
+    ExtractedDataRoot();
+    Res changed{"lua/main.bytes", "print(2)"};
+    Serve("2|v2", "v2", {changed});
+    server.SetFile("/v2/files.txt", ListOf({changed}) + "evil|" + Md5("x") + "|1|" + bad + "\n");
+    if (gm) {
+      Restart();
+    } else {
+      Boot();
+    }
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(Named("UpdateFailure"), (std::vector<Noti>{{"UpdateFailure", "Error"}}));
+    EXPECT_EQ(log.Count("refused the entry 'evil'"), 1);
+    EXPECT_EQ(Read(DataRoot() / "lua/main.bytes"), "print(1)");  // not deleted either
+    EXPECT_EQ(server.CountRequests("/v2/lua/main.bytes"), 0);
+    EXPECT_FALSE(fs::exists(tmp / "persist" / "escaped.txt"));
+  }
+}
+
+// The simulated Android package: the package root is read through "jar:file://", one file per frame.
+TEST_F(HotUpdateTest, AndroidExtractionReadsThePackageThroughTheUrlReader) {
+  engine::ScopedLogCapture log;
+  fs::path apk = tmp / "app.apk";
+  {
+    int err = 0;
+    zip_t* z = zip_open(apk.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    std::vector<Res> listed = packageFiles;
+    listed.push_back({"lua/absent.bytes", "never packed"});
+    std::map<std::string, std::string> entries = {
+        {"files.txt", ListOf(listed)}, {"version.txt", "1|1000"}, {"buildversion.txt", "build-1"}};
+    for (const Res& r : packageFiles) entries[r.path] = r.content;
+    std::vector<std::string> keep;  // libzip reads the buffers at close
+    for (const auto& [name, text] : entries) keep.push_back(text);
+    size_t k = 0;
+    for (const auto& [name, text] : entries) {
+      zip_source_t* src = zip_source_buffer(z, keep[k].data(), keep[k].size(), 0);
+      ASSERT_GE(zip_file_add(z, ("assets/" + name).c_str(), src, ZIP_FL_OVERWRITE), 0);
+      ++k;
+    }
+    ASSERT_EQ(zip_close(z), 0);
+  }
+  fs::remove_all(PackageRoot());  // nothing to copy from outside the package
+  engine::Host().platform = engine::PlatformKind::android;
+  engine::Host().applicationPackage = apk.string();
+  Serve("1|1000", "1000", {});
+  Boot();
+  EXPECT_TRUE(gm->update()->roots().android);
+  ASSERT_TRUE(RunToEnd());
+
+  EXPECT_EQ(Named("ExtractProgress"),
+            (std::vector<Noti>{{"ExtractProgress", "1,3"}, {"ExtractProgress", "2,3"}, {"ExtractProgress", "3,3"}}));
+  EXPECT_EQ(Read(DataRoot() / "lua/main.bytes"), "print(1)");
+  EXPECT_EQ(Read(DataRoot() / "net/proto.bytes"), "pb");
+  EXPECT_EQ(Read(DataRoot() / "lua/absent.bytes"), "");  // an unreadable package file leaves an empty one
+  EXPECT_EQ(Read(DataRoot() / "buildversion.txt"), "build-1");
+  EXPECT_EQ(UpdateSeen(), (std::vector<Noti>{{"UpdateCheck", ""}, {"UpdateFinish", "NOT"}}));
+}
+
+// Watchdog seconds pass in a few milliseconds, so each stall is noticed quickly.
+class StalledDownload : public HotUpdateTest {
+ protected:
+  void SetUp() override {
+    HotUpdateTest::SetUp();
+    watchdogClock = std::make_shared<qvtest::FakeWatchdogClock>(std::chrono::milliseconds(5));
+    ExtractedDataRoot();
+    Serve("2|v2", "v2", {changed});
+  }
+  Res changed{"lua/main.bytes", std::string(4096, 'z')};
+};
+
+TEST_F(StalledDownload, StallThenSuccessOnRetry) {
+  engine::ScopedLogCapture log;
+  server.SetFault("/v2/lua/main.bytes", qvtest::HttpFault::StallAfter(0).Times(1));
+  Boot();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(Named("UpdateFinish"), (std::vector<Noti>{{"UpdateFinish", ""}}));
+  EXPECT_EQ(server.CountRequests("/v2/lua/main.bytes"), 2);
+  EXPECT_EQ(log.Count("下载失败，重新下载"), 1);
+  EXPECT_EQ(Read(DataRoot() / changed.path), changed.content);
+}
+
+TEST_F(StalledDownload, FourthFailedAttemptTimesOutAndRetryKeepsTheVersionText) {
+  engine::ScopedLogCapture log;
+  server.SetFault("/v2/lua/main.bytes", qvtest::HttpFault::StallAfter(0));
+  Boot();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(Named("UpdateFailure"), (std::vector<Noti>{{"UpdateFailure", "Timed out"}}));
+  EXPECT_EQ(server.CountRequests("/v2/lua/main.bytes"), 4);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "下载超过3次，更新失败。"));
+  server.ReleaseStalls();
+
+  // The retry button: the decision runs again on the version text already fetched.
+  server.ClearFault("/v2/lua/main.bytes");
+  ClearSeen();
+  gm->ResetUpdate();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(UpdateSeen(), (std::vector<Noti>{{"UpdateCheck", ""}, {"UpdateStart", "1|4096"}, {"UpdateFinish", ""}}));
+  EXPECT_EQ(server.CountRequests("/version.txt"), 1);
+  EXPECT_EQ(server.CountRequests("/v2/files.txt"), 2);
+  EXPECT_EQ(gm->update()->downloadFileNums, 1);
+}
+
+}  // namespace

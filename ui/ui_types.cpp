@@ -1,0 +1,26 @@
+#include "ui/ui_types.h"
+
+#include <mutex>
+
+#include "engine/core/reflect.h"
+#include "ui/drag_behaviour.h"
+#include "ui/event_trigger_listener.h"
+#include "ui/lua_behaviour.h"
+#include "ui/panel_manager.h"
+#include "ui/ui_manager.h"
+
+void RegisterUiFrameworkTypes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    engine::Reflect<LuaBehaviour>("LuaBehaviour").Base<engine::Behaviour>();
+    engine::Reflect<UIManager>("UIManager").Base<LuaBehaviour>();
+    engine::Reflect<PanelManager>("PanelManager").Base<engine::Behaviour>();
+    engine::Reflect<EventTriggerListener>("EventTriggerListener").Base<engine::Behaviour>();
+    engine::Reflect<DragBehaviour>("DragBehaviour")
+        .Base<engine::Behaviour>()
+        .Field("needPanDing", &DragBehaviour::needPanDing)
+        .Field("mask", &DragBehaviour::mask)
+        .Field("checkMask", &DragBehaviour::checkMask);
+    engine::Reflect<DropBehaviour>("DropBehaviour").Base<engine::Behaviour>();
+  });
+}
