@@ -2,8 +2,8 @@
 
 #include "assets/qv_asset_cache_mgr.h"
 #include "assets/qv_assetbundle_load.h"
-#include "assets/storage_layout.h"
 #include "data/qv_util.h"
+#include "data/util.h"
 #include "engine/assets/asset_types.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
@@ -14,7 +14,6 @@
 #include "shell/app_const.h"
 #include "shell/app_facade.h"
 #include "shell/game_manager.h"
-#include "shell/lua_loader.h"
 #include "shell/lua_manager.h"
 #include "shell/manager_name.h"
 #include "shell/main_entry.h"
@@ -71,13 +70,7 @@ void ApplyOverrides(const FrameworkSettings& s) {
   if (!s.dataRoot.empty()) {
     std::string root = s.dataRoot;
     if (root.back() != '/') root.push_back('/');
-    QvUtil::dataRootOverride = root;
-    LuaLoader::SetDataRoot(root);
-    StorageRoots roots = StorageRoots::For(Util::CurrentHost());
-    roots.dataRoot = root;
-    roots.dataRootUrl = "file://" + root;
-    QvAssetbundleLoad::SetRootsOverride(roots);
-    engine::Log::Info("data root: " + root);
+    Util::SetDataRootOverride(root);
   }
 }
 

@@ -15,7 +15,7 @@ bool FileExists(const std::string& path) {
 
 StorageRoots StorageRoots::For(const HostFacts& host) {
   StorageRoots r;
-  r.dataRoot = Util::DataPathFor(host);
+  r.dataRoot = Util::LocalDataRootFor(host);
   r.packageRoot = Util::AppContentPathFor(host);
   r.dataRootUrl = Util::GetRelativePathFor(host);
   r.android = host.platform == "android";

@@ -12,7 +12,7 @@
 #include "data/util.h"
 
 struct StorageRoots {
-  std::string dataRoot;       // Util.DataPath
+  std::string dataRoot;       // Util::LocalDataRoot (Util.DataPath as a folder of this machine)
   std::string packageRoot;    // Util.AppContentPath()
   std::string dataRootUrl;    // Util.GetRelativePath()
   std::string inPackagePath;  // Android only: package file + "!assets/"; empty elsewhere

@@ -66,9 +66,6 @@ class QvUtil {
   // manager's world camera); the framework parts that own them install them. None: nothing is passed.
   static std::function<void(bool)> liuHaiReceiver;
   static std::function<void(engine::Camera*)> worldCameraReceiver;
-  // The data root of the private chat store when set (qvclient's --data-root); otherwise Util.DataPath,
-  // with a drive-letter root placed below the persistent data directory.
-  static std::string dataRootOverride;
   // Clears the cached fields and flags (tests, a new session).
   static void ResetState();
 

@@ -11,7 +11,6 @@
 #include "engine/io/file_util.h"
 #include "engine/platform/application.h"
 
-std::string QvUtil::dataRootOverride;
 
 namespace {
 
@@ -62,15 +61,7 @@ size_t Utf8Length(const unsigned char* p, size_t left) {
 // A lead byte of a double-byte character takes its trail byte with it.
 size_t Gb2312Length(const unsigned char* p, size_t left) { return *p >= 0x81 && left >= 2 ? 2 : 1; }
 
-// This host has no drive letters: the desktop rule's "d:/quelt_windows/" lives below the persistent
-// data directory instead.
-std::string LocalDataRoot() {
-  if (!QvUtil::dataRootOverride.empty()) return QvUtil::dataRootOverride;
-  std::string root = Util::DataPath();
-  if (root.size() >= 3 && std::isalpha(static_cast<unsigned char>(root[0])) && root[1] == ':' && root[2] == '/')
-    return engine::Application::persistentDataPath() + root.substr(2);
-  return root;
-}
+std::string LocalDataRoot() { return Util::LocalDataRoot(); }
 
 std::string ChatDirectory(int64_t account, int64_t world) {
   return LocalDataRoot() + "privatechat_" + std::to_string(account) + "_" + std::to_string(world);

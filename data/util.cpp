@@ -277,8 +277,8 @@ bool Util::IsWifi() {
 
 std::string Util::getAppVersion() { return engine::Application::version(); }
 
-std::string Util::getBuildVersion() { return GetFileText(DataPath() + "buildversion.txt"); }
-std::string Util::getVersion() { return GetFileText(DataPath() + "version.txt"); }
+std::string Util::getBuildVersion() { return GetFileText(LocalDataRoot() + "buildversion.txt"); }
+std::string Util::getVersion() { return GetFileText(LocalDataRoot() + "version.txt"); }
 
 namespace {
 bool EmptyOrMissingDir(const std::filesystem::path& dir) {
@@ -309,6 +309,27 @@ std::string Util::DataPathFor(const HostFacts& host) {
     return parent + "quelt_windows" + "/";
   }
   return "d:/" + std::string("quelt_windows") + "/";
+}
+
+namespace {
+std::string& DataRootOverride() {
+  static std::string root;
+  return root;
+}
+}  // namespace
+
+void Util::SetDataRootOverride(std::string root) {
+  root = engine::NormalizePath(root);
+  if (!root.empty() && root.back() != '/') root += '/';
+  DataRootOverride() = std::move(root);
+}
+
+std::string Util::LocalDataRootFor(const HostFacts& host) {
+  if (!DataRootOverride().empty()) return DataRootOverride();
+  std::string root = DataPathFor(host);
+  if (root.size() >= 3 && std::isalpha(static_cast<unsigned char>(root[0])) && root[1] == ':' && root[2] == '/')
+    root = host.persistentDataPath + root.substr(2);
+  return root;
 }
 
 std::string Util::AppContentPathFor(const HostFacts& host) {

@@ -134,6 +134,14 @@ class Util {
 
   // Storage roots, each ending with '/'.
   static std::string DataPathFor(const HostFacts& host);
+  // The data root as a folder of this machine, ending in "/": the override when one is set (qvclient
+  // --data-root), else DataPath, with the desktop rule's drive-letter root ("d:/quelt_windows/")
+  // placed below the persistent data directory on a host without drive letters. Everything that
+  // reads or writes data-root files goes through this; DataPath keeps the rule's form for scripts.
+  static std::string LocalDataRoot() { return LocalDataRootFor(CurrentHost()); }
+  static std::string LocalDataRootFor(const HostFacts& host);
+  // Empty clears it.
+  static void SetDataRootOverride(std::string root);
   static std::string AppContentPathFor(const HostFacts& host);
   static std::string GetRelativePathFor(const HostFacts& host);
 };

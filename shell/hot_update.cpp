@@ -1,5 +1,7 @@
 #include "shell/hot_update.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <exception>
@@ -57,20 +59,27 @@ void EnsureParent(const std::string& file) {
   if (!s) Log::Error(s.error());
 }
 
+// A client killed during a download leaves its transfer's temporary file ("<target>.<pid>-<n>.part")
+// behind. Files of another process are stale; this process's own may belong to a live transfer.
+void RemoveStalePartFiles(const std::string& dataRoot) {
+  auto files = engine::ListFilesRecursive(dataRoot);
+  if (!files) return;
+  const std::string own = "." + std::to_string(::getpid()) + "-";
+  for (const std::string& path : files.value()) {
+    std::string name = std::filesystem::path(path).filename().string();
+    if (name.size() < 5 || name.compare(name.size() - 5, 5, ".part") != 0 || name.find(own) != std::string::npos)
+      continue;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    if (!ec) Log::Info("removed the unfinished download " + path);
+  }
+}
+
 }  // namespace
 
 UpdateRoots UpdateRoots::Current() {
   UpdateRoots r;
-  if (!QvUtil::dataRootOverride.empty()) {
-    r.dataRoot = WithSlash(engine::NormalizePath(QvUtil::dataRootOverride));
-  } else {
-    std::string root = Util::DataPath();
-    // This host has no drive letters: the desktop rule's "d:/quelt_windows/" lives below the persistent
-    // data directory instead.
-    if (root.size() >= 3 && std::isalpha(static_cast<unsigned char>(root[0])) && root[1] == ':' && root[2] == '/')
-      root = engine::Application::persistentDataPath() + root.substr(2);
-    r.dataRoot = WithSlash(root);
-  }
+  r.dataRoot = WithSlash(Util::LocalDataRoot());
   r.packageRoot = WithSlash(Util::AppContentPath());
   r.android = Util::platform() == "android";
   return r;
@@ -347,6 +356,7 @@ engine::Task HotUpdate::RunUpdateDecision() {
     Notify(NotiConst::UPDATE_FAILURE, std::string("Error"));
     co_return;
   }
+  RemoveStalePartFiles(roots_.dataRoot);
   if (!PlanDownloads(engine::ReadAllText(roots_.dataRoot + std::string(kFiles)).value_or(""))) co_return;
 
   engine::WaitForEndOfFrame end;

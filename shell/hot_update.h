@@ -38,8 +38,7 @@ struct UpdateRoots {
   std::string packageRoot;  // files shipped in the package; a "jar:file://" URL on Android
   bool android = false;     // package root read through the URL reader, one file per frame
 
-  // The live host's roots: QvUtil::dataRootOverride when set, else Util.DataPath with a drive-letter
-  // root ("d:/quelt_windows/") placed below the persistent data directory; Util.AppContentPath().
+  // The live host's roots: Util::LocalDataRoot() and Util.AppContentPath().
   static UpdateRoots Current();
 };
 

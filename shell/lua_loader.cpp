@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string& DataRootOverride() {
-  static std::string root;
-  return root;
-}
-
 std::string Lower(std::string_view s) {
   std::string out(s);
   std::transform(out.begin(), out.end(), out.begin(),
@@ -40,18 +35,9 @@ LuaLoader::~LuaLoader() {
     if (bundle) bundle->Unload(false);
 }
 
-std::string LuaLoader::DataRoot() {
-  if (!DataRootOverride().empty()) return DataRootOverride();
-  std::string root = Util::DataPath();
-  if (root.size() >= 3 && std::isalpha(static_cast<unsigned char>(root[0])) && root[1] == ':' && root[2] == '/')
-    return engine::Application::persistentDataPath() + root.substr(2);
-  return root;
-}
+std::string LuaLoader::DataRoot() { return Util::LocalDataRoot(); }
 
-void LuaLoader::SetDataRoot(std::string root) {
-  if (!root.empty() && root.back() != '/') root += '/';
-  DataRootOverride() = std::move(root);
-}
+void LuaLoader::SetDataRoot(std::string root) { Util::SetDataRootOverride(std::move(root)); }
 
 std::string LuaLoader::SearchKey(std::string_view bundleName) {
   // Lower-cased first, so a name in any case finds the key its lower-cased file registers.

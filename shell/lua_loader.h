@@ -28,10 +28,9 @@ class LuaLoader : public engine::LuaFileSource {
   // The bundle registered under a search key, or none.
   std::shared_ptr<engine::AssetBundle> Bundle(const std::string& key) const;
 
-  // The data root Lua bundles are read from, ending with '/'. Util.DataPath unless overridden; a
-  // drive-letter root ("d:/quelt_windows/") lives below the persistent data directory on this host.
+  // The data root Lua bundles are read from: Util::LocalDataRoot().
   static std::string DataRoot();
-  // Overrides the data root (qvclient's --data-root, tests); empty restores the rule. Main thread.
+  // Util::SetDataRootOverride (tests); empty restores the rule. Main thread.
   static void SetDataRoot(std::string root);
 
   // "lua/lua_ui_bag.assetbundle" -> "lua_ui_bag".

@@ -246,10 +246,10 @@ class QvUtilChat : public ::testing::Test {
             ("qv_chat_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
-    QvUtil::dataRootOverride = root_.string() + "/";
+    Util::SetDataRootOverride(root_.string());
   }
   void TearDown() override {
-    QvUtil::dataRootOverride.clear();
+    Util::SetDataRootOverride("");
     std::filesystem::remove_all(root_);
   }
   std::filesystem::path root_;

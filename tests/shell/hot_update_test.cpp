@@ -1,5 +1,6 @@
 #include "shell/hot_update.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zip.h>
@@ -610,6 +611,23 @@ TEST_F(HotUpdateTest, InterruptedUpdateResumesWithWhatIsMissing) {
   EXPECT_EQ(server.CountRequests("/v2/ui/two.assetbundle"), 2);
   for (const Res& r : files) EXPECT_EQ(Read(DataRoot() / r.path), r.content);
   EXPECT_EQ(Read(DataRoot() / "version.txt"), "2|v2");
+}
+
+// A client killed mid-download leaves its temporary file; the next decision removes another process's
+// leftovers and never a file this process's own transfers may be writing.
+TEST_F(HotUpdateTest, LeftoverDownloadFilesOfAnotherProcessAreRemoved) {
+  ExtractedDataRoot();
+  Serve("2|v2", "v2", {{"ui/one.assetbundle", "1"}});
+  fs::create_directories(DataRoot() / "ui");
+  const fs::path stale = DataRoot() / "ui/one.assetbundle.999999999-0.part";
+  const fs::path own = DataRoot() / ("ui/one.assetbundle." + std::to_string(::getpid()) + "-77.part");
+  std::ofstream(stale) << "partial";
+  std::ofstream(own) << "live";
+  Boot();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(Named("UpdateFinish"), (std::vector<Noti>{{"UpdateFinish", ""}}));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(own));
 }
 
 TEST_F(HotUpdateTest, PathOutsideTheDataRootIsRefusedBeforeAnythingIsDeleted) {

@@ -1,0 +1,58 @@
+-- The scripted session: after start-up the demo presses its own widgets as a player would, a step
+-- every `STEP` seconds, then leaves through the SDK's exit path (on the desktop that is the game's
+-- own exit panel, which quits). A clock label ticks at the timer manager's interval meanwhile.
+local Session = {}
+
+local STEP = 0.6
+
+local function timerInterval()
+  local host = GameObject.Find("GameManager")
+  local timers = host and host:GetComponent("TimerManager")
+  return timers and timers.Interval or 1
+end
+
+local function startClock()
+  local interval = timerInterval()
+  Trace("Session.Clock", interval)
+  StartCoroutine(function()
+    local seconds = 0
+    while MainPanel.go do
+      WaitForSeconds(interval)
+      seconds = seconds + interval
+      MainPanel.SetClock(seconds)
+    end
+  end)
+end
+
+local function steps(panel)
+  local lb = panel.behaviour
+  return {
+    function() lb:PCall(panel.buttons.hello) end,
+    function() lb:PCall(panel.buttons.hello) end,
+    function() lb:PCall(panel.buttons.sound) end,
+    function() lb:PCall(panel.buttons.star) end,
+    function() lb:PCall(panel.buttons.star) end,
+    function() lb:PCall(panel.buttons.star) end,
+    function() lb:PCall(panel.buttons.star) end,  -- the fourth reuses a star given back to the pool
+    function() panel.toggle.isOn = false end,
+    function() panel.slider.value = 80 end,
+    function() lb:PCall(panel.buttons.hello) end,
+  }
+end
+
+function Session.Start(panel)
+  Trace("Session.Start")
+  startClock()
+  StartCoroutine(function()
+    for i, step in ipairs(steps(panel)) do
+      WaitForSeconds(STEP)
+      Trace("Session.Step", i)
+      step()
+    end
+    WaitForSeconds(STEP * 2)
+    Trace("Session.End")
+    SDKManager.Exit()
+  end)
+end
+
+return Session

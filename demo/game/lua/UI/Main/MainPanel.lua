@@ -1,0 +1,118 @@
+-- The demo's main panel: loaded from the bundle "ui_main" through the asset cache, cloned under
+-- the UI manager's normal root and bound through a LuaBehaviour. Its click handlers change the
+-- status label; the star button hands out pooled objects, the sound button loads a clip.
+MainPanel = {clicks = 0, stars = {}}
+
+local STAR_POOL = "fx_star"
+local MAX_STARS = 3
+
+local function child(path) return Util.Child(MainPanel.go, path) end
+local function textOf(path) return child(path):GetComponent("Text") end
+
+function MainPanel.SetStatus(text)
+  MainPanel.label.text = text
+  Trace("MainPanel.SetStatus", text)
+end
+
+-- Binds every widget; the handles stay with the LuaBehaviour until the panel is destroyed.
+local function bind(go)
+  local lb = go:AddComponent(LuaBehaviour.Types())
+  MainPanel.behaviour = lb
+  MainPanel.label = textOf("Label")
+  MainPanel.buttons = {hello = child("BtnHello"), sound = child("BtnSound"), star = child("BtnStar")}
+  lb:AddClick(MainPanel.buttons.hello, MainPanel.OnHello, false)
+  lb:AddClick(MainPanel.buttons.sound, MainPanel.OnSound, false)
+  -- The extra values reach the handler as one array: the pool's bundle and template.
+  lb:AddClick(MainPanel.buttons.star, MainPanel.OnStar, STAR_POOL, "Star")
+  MainPanel.toggle = child("ToggleMusic"):GetComponent("Toggle")
+  lb:AddToggleClick(child("ToggleMusic"), MainPanel.OnMusic)
+  MainPanel.slider = child("SliderVolume"):GetComponent("Slider")
+  lb:AddSliderChange(child("SliderVolume"), MainPanel.OnVolume)
+end
+
+-- The news line comes from a text asset of the same bundle, so an update of the bundle shows.
+local function showNews()
+  QvAssetCacheMgr.Instance:SyncLoadInstance("ui_main", function(bundle)
+    local news = bundle and bundle:LoadAsset("news", "TextAsset")
+    if news then textOf("News").text = news.text:gsub("%s+$", "") end
+  end)
+end
+
+-- Loads and shows the panel; `onReady(panel)` runs once it is bound.
+function MainPanel.Open(onReady)
+  QvAssetCacheMgr.Instance:LoadGameObject("ui_main", "MainPanel", function(template)
+    Trace("MainPanel.Loaded", template)
+    if not template then
+      Debug.LogError("[demo] the template MainPanel is missing from ui_main")
+      return
+    end
+    local go = Object.Instantiate(template)
+    go.name = "MainPanel"
+    go.transform:SetParent(LuaHelper.GetUIManager():getSubRoot("UINormalRoot"), false)
+    MainPanel.go = go
+    bind(go)
+    showNews()
+    if onReady then onReady(MainPanel) end
+  end)
+end
+
+function MainPanel.OnHello(go)
+  MainPanel.clicks = MainPanel.clicks + 1
+  Trace("MainPanel.OnHello", go)
+  MainPanel.SetStatus("你好！第 " .. MainPanel.clicks .. " 次")
+end
+
+function MainPanel.OnSound(go)
+  Trace("MainPanel.OnSound", go)
+  -- No sound manager plays it yet: load the clip and report its length.
+  QvAssetCacheMgr.Instance:LoadAudio("audio_ui", "click", function(clip)
+    if not clip then
+      MainPanel.SetStatus("音效没有找到")
+      return
+    end
+    Trace("MainPanel.ClipLoaded", clip.name, clip.length, clip.frequency)
+    MainPanel.SetStatus(string.format("音效 %s：%.2f 秒", clip.name, clip.length))
+  end)
+end
+
+-- Each click places a pooled star; past MAX_STARS the oldest goes back to the pool, so the next
+-- click takes it out again instead of cloning a new one.
+function MainPanel.OnStar(go, args)
+  Trace("MainPanel.OnStar", go, args)
+  -- A press through PCall passes the object alone, without the bound extra values.
+  local poolName, template = STAR_POOL, "Star"
+  if args then poolName, template = args[1], args[2] end
+  local pool = LuaHelper.GetPoolManager()
+  if #MainPanel.stars >= MAX_STARS then
+    pool:Release(poolName, table.remove(MainPanel.stars, 1))
+  end
+  pool:LuaGetPool(poolName, template, 1, 8, function(star)
+    star.transform:SetParent(child("StarArea").transform, false)
+    table.insert(MainPanel.stars, star)
+    for i, s in ipairs(MainPanel.stars) do
+      s.transform.anchoredPosition = Vector2.New((i - 2) * 90, 0)
+    end
+    local idle = #pool:GetPool(poolName).availableObjStack
+    Trace("MainPanel.StarPlaced", star, star:GetInstanceID(), idle)
+    MainPanel.SetStatus("星星 " .. #MainPanel.stars .. " 颗，池中空闲 " .. idle)
+  end, nil)
+end
+
+function MainPanel.OnMusic(go, on)
+  Trace("MainPanel.OnMusic", go, on)
+  textOf("ToggleMusic/Label").text = on and "背景音乐：开" or "背景音乐：关"
+  MainPanel.SetStatus(on and "音乐已打开" or "音乐已关闭")
+end
+
+function MainPanel.OnVolume(go, value)
+  Trace("MainPanel.OnVolume", go, value)
+  textOf("VolumeText").text = "音量 " .. math.floor(value + 0.5)
+end
+
+function MainPanel.SetClock(seconds)
+  if MainPanel.go then textOf("Clock").text = "计时 " .. seconds .. " 秒" end
+end
+
+-- Platform SDK callbacks (account binding).
+function MainPanel.IsShowBangDing(...) Trace("MainPanel.IsShowBangDing", ...) end
+function MainPanel.SetToken(...) Trace("MainPanel.SetToken", ...) end

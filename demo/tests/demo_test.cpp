@@ -1,0 +1,226 @@
+// The demo game as shipped: its sources pack, version 2 changes only what the update overlay
+// changes, and the real client runs it through extraction, the update and the scripted session
+// against an update server on loopback.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "demo/tools/demo_art.h"
+#include "engine/assets/asset_bundle.h"
+#include "tests/tools/qvpack/support/pack_fixtures.h"
+#include "tools/qvpack/build.h"
+#include "tools/qvpack/package.h"
+#include "tools/qvpack/serve.h"
+#include "tools/qvpack/update.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+const fs::path kDemo = fs::path(QV_SOURCE_DIR) / "demo";
+
+void CopyInto(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to);
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+// Version 1: the game's sources and freshly generated art; version 2: version 1 with the update's
+// files laid over it, its art generated a second time (as a later build would).
+void Stage(const fs::path& root) {
+  std::string error;
+  CopyInto(kDemo / "game", root / "v1");
+  ASSERT_TRUE(demo_art::WriteAll(root / "v1", error)) << error;
+  CopyInto(kDemo / "game", root / "v2");
+  ASSERT_TRUE(demo_art::WriteAll(root / "v2", error)) << error;
+  CopyInto(kDemo / "update", root / "v2");
+}
+
+void Build(const fs::path& src, const fs::path& out) {
+  qvpack::BuildOptions o;
+  o.src = src;
+  o.out = out;
+  o.key = qvpack::DefaultContentKey();
+  o.engineLib = qvpack::DefaultEngineLib();
+  qvpack::BuildSummary summary;
+  std::string error;
+  ASSERT_TRUE(qvpack::RunBuild(o, summary, error)) << error;
+  // A script in a bundle the script host does not register would never run.
+  EXPECT_THAT(summary.warnings, ElementsAre());
+}
+
+// files.txt: relative path -> MD5.
+std::map<std::string, std::string> FileList(const fs::path& build) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(qvpack_test::ReadFile(build / "files.txt"));
+  for (std::string line; std::getline(in, line);) {
+    auto a = line.find('|'), b = line.find('|', a + 1);
+    out[line.substr(0, a)] = line.substr(a + 1, b - a - 1);
+  }
+  return out;
+}
+
+class DemoTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new qvpack_test::ScratchDir();
+    Stage(*dir_ / "src");
+    Build(*dir_ / "src/v1", *dir_ / "pack/v1");
+    Build(*dir_ / "src/v2", *dir_ / "pack/v2");
+    for (auto& b : engine::AssetBundle::GetAllLoadedAssetBundles()) b->Unload(true);
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static fs::path At(const std::string& rel) { return *dir_ / rel; }
+
+  static qvpack_test::ScratchDir* dir_;
+};
+qvpack_test::ScratchDir* DemoTest::dir_ = nullptr;
+
+// Art that differed between builds would make every update download it again.
+TEST(DemoArtTest, SameBytesOnEveryRun) {
+  const auto a = demo_art::MakeAll(), b = demo_art::MakeAll();
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE(a[i].path);
+    EXPECT_EQ(a[i].bytes, b[i].bytes);
+  }
+}
+
+TEST_F(DemoTest, VersionTwoChangesOnlyTheUpdatedBundles) {
+  const auto v1 = FileList(At("pack/v1")), v2 = FileList(At("pack/v2"));
+  std::set<std::string> changed;
+  for (const auto& [path, md5] : v2)
+    if (!v1.count(path) || v1.at(path) != md5) changed.insert(path);
+  EXPECT_THAT(changed, ElementsAre("lua/lua_logic.assetbundle", "ui_main.assetbundle"));
+  EXPECT_EQ(v1.size(), v2.size());
+  EXPECT_EQ(qvpack_test::ReadFile(At("pack/v1/version.txt")), "1|1000");
+  EXPECT_EQ(qvpack_test::ReadFile(At("pack/v2/version.txt")), "2|1001");
+}
+
+#ifdef QVCLIENT_BINARY
+
+struct ClientRun {
+  int status = -1;
+  std::vector<Json> events;
+
+  std::vector<Json> Of(const std::string& kind) const {
+    std::vector<Json> out;
+    for (const Json& e : events)
+      if (e.value("kind", "") == kind) out.push_back(e);
+    return out;
+  }
+  std::vector<std::string> Texts(const std::string& kind, const std::string& key) const {
+    std::vector<std::string> out;
+    for (const Json& e : Of(kind)) out.push_back(e.value(key, ""));
+    return out;
+  }
+  bool Logged(const std::string& text) const {
+    for (const std::string& t : Texts("log", "text"))
+      if (t.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// Runs the client to its end; the frame and time limits only bound a client that never quits.
+ClientRun RunClient(const fs::path& app, const fs::path& persist, int port, const fs::path& events) {
+  fs::remove(events);
+  const std::string cmd = std::string(QVCLIENT_BINARY) + " --app-dir " + Quote(app) + " --persistent-dir " +
+                          Quote(persist) + " --data-root " + Quote(persist / "quelt_windows") +
+                          " --update-url http://127.0.0.1:" + std::to_string(port) + "/ --event-log " + Quote(events) +
+                          " --auto-confirm --virtual-clock --screen 360x640 --screenshot " +
+                          Quote(persist.parent_path() / "shot.png") + " --max-frames 3000 --max-seconds 120 >" +
+                          Quote(events.string() + ".out") + " 2>&1";
+  ClientRun run;
+  run.status = std::system(cmd.c_str());
+  if (run.status != 0) ADD_FAILURE() << cmd << "\n" << qvpack_test::ReadFile(events.string() + ".out");
+  std::ifstream in(events);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) run.events.push_back(Json::parse(line));
+  return run;
+}
+
+// Pooled stars: the fourth press reuses the star the third one gave back, so three objects serve
+// four placements.
+void ExpectStarsFromThePool(const ClientRun& run) {
+  const std::string mark = "[demo] MainPanel.StarPlaced(<Star(Clone)>, ";
+  std::vector<std::string> ids;
+  for (const std::string& text : run.Texts("log", "text"))
+    if (auto at = text.find(mark); at != std::string::npos) {
+      const size_t from = at + mark.size();
+      ids.push_back(text.substr(from, text.find(',', from) - from));
+    }
+  ASSERT_EQ(ids.size(), 4u);
+  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 3u);
+  EXPECT_EQ(ids[3], ids[0]);
+}
+
+std::vector<std::string> ScriptCalls(const ClientRun& run) {
+  std::vector<std::string> out;
+  for (const Json& e : run.Of("call")) {
+    EXPECT_TRUE(e.value("found", false)) << e.dump();
+    out.push_back(e.value("function", ""));
+  }
+  return out;
+}
+
+TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
+  std::string error;
+  qvpack::PackageOptions package;
+  package.build = At("pack/v1");
+  package.out = At("app");
+  package.resources = fs::path(QV_SOURCE_DIR) / "app/Resources";
+  ASSERT_TRUE(qvpack::RunPackage(package, error)) << error;
+  qvpack::UpdateOptions update;
+  update.build = At("pack/v2");
+  update.server = At("www");
+  std::string line;
+  ASSERT_TRUE(qvpack::RunUpdate(update, line, error)) << error;
+  std::ostringstream requests;
+  qvpack::FileServer server(At("www"), requests);
+  ASSERT_TRUE(server.Start("127.0.0.1", 0, error)) << error;
+
+  const ClientRun first = RunClient(At("app"), At("persist"), server.port(), At("events1.jsonl"));
+  ASSERT_EQ(first.status, 0);
+  ASSERT_FALSE(first.Of("exit").empty());
+  EXPECT_EQ(first.Of("exit").back().value("reason", ""), "quit");
+  EXPECT_THAT(ScriptCalls(first), ElementsAre("Network.Start", "Game.OnInitOK", "PlatformSdk.ExitPanel",
+                                              "Network.kickout", "Network.Unload"));
+  std::set<std::string> downloaded;
+  for (const Json& e : first.Of("notify"))
+    if (e.value("name", "") == "UpdateDownload") downloaded.insert(fs::path(e.value("body", "")).filename());
+  EXPECT_THAT(downloaded, ElementsAre("lua_logic.assetbundle", "ui_main.assetbundle"));
+  // The updated script and the updated bundle are the ones that ran.
+  EXPECT_TRUE(first.Logged("[demo] Game.ContentVersion(2, \"更新版\")"));
+  EXPECT_TRUE(first.Logged("[demo] MainPanel.SetStatus(\"你好！第 3 次\")"));
+  EXPECT_TRUE(first.Logged("[demo] MainPanel.SetStatus(\"音效 click.wav：0.09 秒\")"));
+  EXPECT_TRUE(first.Logged("[demo] MainPanel.OnMusic(<ToggleMusic>, false)"));
+  EXPECT_TRUE(first.Logged("[demo] MainPanel.OnVolume(<SliderVolume>, 80)"));
+  EXPECT_TRUE(first.Logged("[demo] Session.End()"));
+  ExpectStarsFromThePool(first);
+  for (const Json& e : first.Of("log")) EXPECT_NE(e.value("level", ""), "error") << e.dump();
+  EXPECT_TRUE(fs::exists(At("shot.png")));
+
+  const ClientRun second = RunClient(At("app"), At("persist"), server.port(), At("events2.jsonl"));
+  ASSERT_EQ(second.status, 0);
+  EXPECT_THAT(second.Texts("tips", "text"), ::testing::Contains("检查更新完毕，准备进入游戏。"));
+  EXPECT_THAT(second.Texts("notify", "name"), ::testing::Not(::testing::Contains("UpdateDownload")));
+  EXPECT_THAT(ScriptCalls(second), ElementsAre("Network.Start", "Game.OnInitOK", "PlatformSdk.ExitPanel",
+                                               "Network.kickout", "Network.Unload"));
+}
+
+#endif
+
+}  // namespace
