@@ -216,9 +216,10 @@ void Client::Impl::Finish(int code, const std::string& reason) {
       if (!presenter->Screenshot(o.screenshot, error)) engine::Log::Error(error);
     }
   }
+  // Shutdown first: the quit and destruction calls belong in the log before its exit line.
+  if (player) player->Shutdown();
   engine::PlayerPrefs::Save();
   events.Exit(code, reason);
-  if (player) player->Shutdown();
 }
 
 Client::Client(ClientOptions options) : impl_(std::make_unique<Impl>()) { impl_->o = std::move(options); }

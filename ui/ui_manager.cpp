@@ -104,7 +104,7 @@ void UIManager::ApplyMatchRule(float width, float height) {
 }
 
 void UIManager::CreateSubRoots() {
-  // The root is sized for the screen before its sub roots copy its size, as a laid-out surface would be.
+  // The root is sized for the screen now, so that the tablet inset below reads the real root width.
   if (auto* canvas = UIRoot->GetComponent<engine::Canvas>()) {
     if (auto* scaler = UIRoot->GetComponent<engine::CanvasScaler>()) scaler->Handle();
     canvas->UpdatePlacement();
@@ -115,12 +115,14 @@ void UIManager::CreateSubRoots() {
 }
 
 RectTransform* UIManager::CreateSubRoot(const char* name, int index) {
-  auto* rootRect = dynamic_cast<RectTransform*>(UIRoot->transform());
   GameObject* go = GameObject::Create(name);
   auto* rect = go->AddComponent<RectTransform>();
+  // Stretched over the root with no size difference: it covers the root exactly. Stretched anchors
+  // plus a copy of the root's size delta would make it twice the root, pushing every edge-anchored
+  // screen element off the screen.
   rect->set_anchorMin({0, 0});
   rect->set_anchorMax({1, 1});
-  if (rootRect) rect->set_sizeDelta(rootRect->sizeDelta());
+  rect->set_sizeDelta({0, 0});
   rect->SetParent(UIRoot->transform(), true);
   PlaceAtOrigin(rect);
   rect->set_localRotation(engine::Quaternion::identity());

@@ -2,11 +2,12 @@
 //
 // Init finds (or builds from the built-in template "GuiCamera") the UI camera, takes the object tagged
 // "Canvas" as the root surface, adds the click effect (built-in "click_effect"), keeps root and camera
-// across scene changes, builds the three sub roots "UINormalRoot", "UIFixedRoot", "UIPopupRoot" (sibling
-// indices 0, 1, 2: pop-ups draw above fixed elements, which draw above normal panels), takes the UI
-// camera and the event dispatcher (object tagged "EventSystem"), logs the screen and sets the scaler's
-// match weight (0.71 below a width / height of 0.43, else 1). Without an object tagged "Canvas" it logs
-// an error naming it and stops. A further Init builds another set of sub roots.
+// across scene changes, builds the three sub roots "UINormalRoot", "UIFixedRoot", "UIPopupRoot" (each
+// covering the root exactly; sibling indices 0, 1, 2: pop-ups draw above fixed elements, which draw
+// above normal panels), takes the UI camera and the event dispatcher (object tagged "EventSystem"),
+// logs the screen and sets the scaler's match weight (0.71 below a width / height of 0.43, else 1).
+// Without an object tagged "Canvas" it logs an error naming it and stops. A further Init builds
+// another set of sub roots.
 //
 // On a tablet-sized screen (QvUtil::Flag_PadScreen) each sub root is inset to 810 units, centred.
 // Reset rebuilds the root from the built-in "Canvas" (without the survive mark, click effect, UICanvas

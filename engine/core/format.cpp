@@ -356,11 +356,11 @@ void AppendItem(std::string_view s, size_t& i, std::initializer_list<FormatArg> 
     width = ReadNumber(s, i, "an alignment");
     SkipSpaces(s, i);
   }
-  std::string_view spec;
+  std::string_view itemFormat;
   if (i < s.size() && s[i] == ':') {
     size_t end = s.find('}', ++i);
     if (end == std::string_view::npos) BadComposite(s, open, "unclosed item");
-    spec = s.substr(i, end - i);
+    itemFormat = s.substr(i, end - i);
     i = end;
   }
   if (i >= s.size() || s[i] != '}') BadComposite(s, open, "unclosed item");
@@ -368,7 +368,7 @@ void AppendItem(std::string_view s, size_t& i, std::initializer_list<FormatArg> 
   if (index >= static_cast<int>(args.size())) {
     BadComposite(s, open, "index " + std::to_string(index) + " but " + std::to_string(args.size()) + " arguments");
   }
-  std::string text = args.begin()[index].ToText(spec);
+  std::string text = args.begin()[index].ToText(itemFormat);
   size_t len = CodePoints(text);
   std::string pad = len < static_cast<size_t>(width) ? std::string(width - len, ' ') : "";
   out += left ? text + pad : pad + text;

@@ -76,7 +76,7 @@ TEST_F(UIManagerTest, InitBuildsTheScaffolding) {
   // 4: both survive scene changes.
   EXPECT_TRUE(Kept(sceneCanvas));
   EXPECT_TRUE(Kept(cam));
-  // 5: the sub roots in layer order, on the root's layer, stretched with the root's size.
+  // 5: the sub roots in layer order, on the root's layer, each covering the root exactly.
   const char* names[] = {"UINormalRoot", "UIFixedRoot", "UIPopupRoot"};
   auto* rootRect = dynamic_cast<engine::RectTransform*>(sceneCanvas->transform());
   for (int i = 0; i < 3; ++i) {
@@ -89,7 +89,8 @@ TEST_F(UIManagerTest, InitBuildsTheScaffolding) {
     EXPECT_EQ(sub->gameObject()->layer(), sceneCanvas->layer());
     EXPECT_EQ(sub->anchorMin(), engine::Vector2(0, 0));
     EXPECT_EQ(sub->anchorMax(), engine::Vector2(1, 1));
-    EXPECT_EQ(sub->sizeDelta(), rootRect->sizeDelta());
+    EXPECT_EQ(sub->sizeDelta(), engine::Vector2(0, 0));
+    EXPECT_EQ(sub->rect().size(), rootRect->rect().size());
   }
   // 6 and 7.
   EXPECT_EQ(ui->mCamera.get(), cam->GetComponent<engine::Camera>());
