@@ -14,6 +14,7 @@
 #include "engine/assets/texture2d.h"
 #include "engine/io/file_util.h"
 #include "shell/app_const.h"
+#include "shell/lua_bundles.h"
 #include "tools/qvpack/asset_refs.h"
 #include "tools/qvpack/control_files.h"
 #include "tools/qvpack/source_tree.h"
@@ -23,20 +24,6 @@ namespace qvpack {
 
 namespace {
 
-// The Lua bundles the script host registers at start (as lua/<key>.assetbundle); a script elsewhere is
-// never found.
-// clang-format off
-constexpr const char* kHostLuaBundles[] = {
-    "lua_ui_activity", "lua_ui_bag", "lua_ui_block", "lua_ui_chat", "lua_ui_city", "lua_ui_clan", "lua_ui_common",
-    "lua_ui_dongfu", "lua_ui_fashion", "lua_ui_feisheng", "lua_ui_fight", "lua_ui_gongfa", "lua_ui_hero",
-    "lua_ui_home", "lua_ui_jiejiao", "lua_ui_jituan", "lua_ui_liandan", "lua_ui_lingdi", "lua_ui_lingshow",
-    "lua_ui_login", "lua_ui_main", "lua_ui_manager", "lua_ui_paimai", "lua_ui_public", "lua_ui_range",
-    "lua_ui_shanghui", "lua_ui_shenti", "lua_ui_shop", "lua_ui_xianju", "lua_ui_xingqiu", "lua_ui_xunxian",
-    "lua_ui_yinlu", "lua_ui_zaxue", "lua_ui_zongmen", "lua_ui_zuzhi", "lua_ui_xiuxing", "lua_3rd_cjson",
-    "lua_3rd_luabitop", "lua_3rd_pbc", "lua_3rd_pblua", "lua_3rd_sproto", "lua_base", "lua_common", "lua_controller",
-    "lua_filter", "lua_logic", "lua_table", "lua_view", "lua", "lua_math", "lua_misc", "lua_system",
-    "lua_system_reflection", "lua_engine"};
-// clang-format on
 
 struct Output {
   std::string path;  // relative to the package root
@@ -149,8 +136,9 @@ bool MakeLuaBundles(const SourceTree& tree, const std::string& key, std::vector<
 
 void WarnUnloadedScripts(const SourceTree& tree, std::vector<std::string>& warnings) {
   for (const auto& m : tree.lua) {
-    const auto loaded = [&](const char* key) { return m.bundle == "lua/" + std::string(key) + ".assetbundle"; };
-    if (std::any_of(std::begin(kHostLuaBundles), std::end(kHostLuaBundles), loaded)) continue;
+    // The script host registers only its fixed list; a script elsewhere is never found.
+    const auto loaded = [&](std::string_view bundle) { return m.bundle == bundle; };
+    if (std::any_of(kLuaBundles.begin(), kLuaBundles.end(), loaded)) continue;
     warnings.push_back(m.file + " goes into " + m.bundle + ", which the script host does not load");
   }
 }
