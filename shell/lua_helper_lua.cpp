@@ -29,7 +29,7 @@ void RegisterLuaHelperLua(engine::LuaState& lua) {
       .Static<&LuaHelper::GetSoundManager>("GetSoundManager")
       .Static<&LuaHelper::GetUIManager>("GetUIManager")
       .Static<&LuaHelper::GetPoolManager>("GetPoolManager")
-      .Raw("GetType", &GetType)
+      .Raw("GetType", &GetType, "LuaHelper.GetType(string) -> any")
       .Static<&LuaHelper::OnCallLuaFunc>("OnCallLuaFunc")
       .Static<&LuaHelper::OnJsonCallFunc>("OnJsonCallFunc");
 }

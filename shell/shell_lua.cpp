@@ -5,11 +5,14 @@
 #include "shell/lua_manager.h"
 #include "shell/ui_loading.h"
 
+void RegisterThreadManagerLua(engine::LuaState& lua);  // thread_manager_lua.cpp: ThreadEvent, NotiData too
+
 void RegisterShellLua(engine::LuaState& lua) {
   RegisterAppConstLua(lua);
   RegisterBaseLua(lua);  // bases before the managers
   RegisterLuaManagerLua(lua);
   RegisterNetworkManagerLua(lua);
+  RegisterThreadManagerLua(lua);
   RegisterLuaHelperLua(lua);
   RegisterUtilLua(lua);
   RegisterByteBufferLua(lua);

@@ -6,6 +6,14 @@ float GetCurUpdate(const UILoading&) { return UILoading::m_curUpdate; }
 void SetCurUpdate(UILoading&, float v) { UILoading::m_curUpdate = v; }
 void UpdateProgress(UILoading&, std::string_view text) { UILoading::UpdateProgress(text); }
 void UpdateDownload(UILoading&, std::string_view file) { UILoading::UpdateDownload(file); }
+// The creation step, for a script that made the screen itself. Once it has run (the screen is the recorded
+// instance) a second run would hook the buttons again and start every retry or download twice: skipped.
+struct CreationStep : UILoading {
+  using UILoading::Awake;
+};
+void Awake(UILoading& ui) {
+  if (UILoading::Instance() != &ui) (ui.*&CreationStep::Awake)();
+}
 }  // namespace
 
 void RegisterLoadingScreenLua(engine::LuaState& lua) {
@@ -17,6 +25,7 @@ void RegisterLoadingScreenLua(engine::LuaState& lua) {
 void RegisterUILoadingLua(engine::LuaState& lua) {
   engine::LuaClass<UILoading>(lua, "UILoading")
       .Base<engine::Behaviour>()
+      .Method<&Awake>("Awake")
       .Method<&UILoading::HideProgress>("HideProgress")
       .Method<&UILoading::OnExtractStart>("OnExtractStart")
       .Method<&UILoading::OnExtractProgress>("OnExtractProgress")

@@ -5,6 +5,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/lua/lua_class.h"
+#include "engine/ui/widgets.h"
 #include "shell/lua_manager.h"
 
 namespace {
@@ -45,6 +46,8 @@ std::string DataPath() { return Util::DataPath(); }
 std::string AppContentPath() { return Util::AppContentPath(); }
 std::string GetRelativePath() { return Util::GetRelativePath(); }
 std::string Platform() { return Util::platform(); }
+using RandomInt = int (*)(int, int);
+using RandomFloat = float (*)(float, float);
 
 }  // namespace
 
@@ -67,6 +70,8 @@ void RegisterUtilLua(engine::LuaState& lua) {
       .Static<&Util::md5file>("md5file")
       .Static<&Util::Base64>("Base64")
       .Static<&ClearChild>("ClearChild")
+      .Static<&Util::AddButtonComponent>("AddButtonComponent")
+      .Static<static_cast<RandomInt>(&Util::Random), static_cast<RandomFloat>(&Util::Random)>("Random")
       .Static<&Util::GetFileText>("GetFileText")
       .StaticProperty<&Util::NetAvailable>("NetAvailable")
       .StaticProperty<&Util::IsWifi>("IsWifi")

@@ -49,8 +49,8 @@ using GetTr = EventTriggerListener* (*)(engine::Transform*);
 void RegisterLuaBehaviourLua(engine::LuaState& lua) {
   engine::LuaClass<LuaBehaviour>(lua, "LuaBehaviour")
       .Base<engine::Behaviour>()
-      .Raw("AddClick", &Click<false>)
-      .Raw("ReAddClick", &Click<true>)
+      .Raw("AddClick", &Click<false>, "obj:AddClick(GameObject, function, ...)")
+      .Raw("ReAddClick", &Click<true>, "obj:ReAddClick(GameObject, function, ...)")
       .Method<&Self::AddToggleClick>("AddToggleClick")
       .Method<&Self::AddInputCommit>("AddInputCommit")
       .Method<&Self::AddSliderChange>("AddSliderChange")

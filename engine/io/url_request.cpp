@@ -24,6 +24,13 @@ constexpr std::string_view kJar = "jar:file://";
 
 bool StartsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
+// A local URL's query and fragment ("?v=stamp") are not part of the file's name.
+std::string WithoutQuery(std::string s) {
+  size_t q = s.find_first_of("?#");
+  if (q != std::string::npos) s.erase(q);
+  return s;
+}
+
 bool ReadLocalFile(const std::string& path, const std::atomic<bool>& cancelled, std::vector<uint8_t>* out,
                    std::string* error) {
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -63,7 +70,7 @@ void UrlRequest::Start(const HttpOptions& http) {
     transfer_ = HttpClient(http).Fetch(
         url_, nullptr, [shared](const HttpResult& r) { PostFinish(shared, r.body, r.error, r.status); });
   } else if (StartsWith(url_, kJar)) {
-    std::string rest = url_.substr(kJar.size());
+    std::string rest = WithoutQuery(url_.substr(kJar.size()));
     size_t bang = rest.find("!/");
     if (bang == std::string::npos) {
       PostFinish(shared_, {}, "jar URL without \"!/\" between package and entry: " + url_, 0);
@@ -71,7 +78,7 @@ void UrlRequest::Start(const HttpOptions& http) {
     }
     StartLocal(rest.substr(0, bang), rest.substr(bang + 2), true);
   } else if (StartsWith(url_, kFile)) {
-    StartLocal(url_.substr(kFile.size()), "", false);
+    StartLocal(WithoutQuery(url_.substr(kFile.size())), "", false);
   } else {
     PostFinish(shared_, {}, "unsupported URL scheme: " + url_, 0);
   }

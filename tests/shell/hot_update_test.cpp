@@ -1,6 +1,5 @@
 #include "shell/hot_update.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zip.h>
@@ -8,6 +7,7 @@
 #include <any>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -484,6 +484,24 @@ TEST_F(HotUpdateTest, FileAlreadyHoldingTheServersDigestIsNotFetched) {
   EXPECT_EQ(Named("UpdateStart"), (std::vector<Noti>{{"UpdateStart", "1|3"}}));
   EXPECT_EQ(server.CountRequests("/v2/lua/main.bytes"), 0);
   EXPECT_EQ(Read(DataRoot() / changed.path), "pb2");
+  EXPECT_EQ(Named("UpdateFinish"), (std::vector<Noti>{{"UpdateFinish", ""}}));
+}
+
+TEST_F(HotUpdateTest, NameListedTwiceInTheLocalListCountsItsFirstLine) {
+  engine::ScopedLogCapture log;
+  ExtractedDataRoot();  // the disk holds print(1)
+  Res offered{"lua/main.bytes", "print(2)"};
+  Res stale{"lua/main.bytes", "print(1)"};
+  // The first line claims the server's digest, so the lists agree and the disk is never hashed; the
+  // second line, were it to count, would send the file for a download.
+  Write(DataRoot() / "files.txt", offered.Line() + "\n" + stale.Line() + "\n");
+  Serve("2|v2", "v2", {offered});
+  Boot();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(server.CountRequests("/v2/lua/main.bytes"), 0);
+  EXPECT_EQ(Read(DataRoot() / stale.path), "print(1)");
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                           "files.txt: the data root's list names 'lua/main.bytes' twice; the first line counts"));
   EXPECT_EQ(Named("UpdateFinish"), (std::vector<Noti>{{"UpdateFinish", ""}}));
 }
 

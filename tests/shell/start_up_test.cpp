@@ -8,6 +8,7 @@
 
 #include "data/util.h"
 #include "engine/core/game_object.h"
+#include "engine/input/input.h"
 #include "services/qv_timer_manager.h"
 #include "shell/app_facade.h"
 #include "shell/app_view.h"
@@ -18,7 +19,9 @@
 #include "shell/qv_input_mgr.h"
 #include "shell/scene_manager.h"
 #include "shell/sound_manager.h"
+#include "shell/ui_loading.h"
 #include "tests/support/client_fixture.h"
+#include "tests/support/http_test_server.h"
 
 namespace {
 
@@ -124,6 +127,73 @@ TEST(ClientBoot, AGlobalGeneratorGetsItsOwnMessageView) {
   client.RunFrames(1);
   EXPECT_EQ(generator->GetComponents<AppView>().size(), 1u);
   EXPECT_EQ(AppFacade::Instance().AppGameManager()->GetComponents<AppView>().size(), 1u);
+}
+
+// Scripts that count their own starts and the exit calls they receive.
+void AddCountingScripts(ClientFixture& client) {
+  client.lua().AddScript("Main", "function Main() end");
+  client.lua().AddScript("Logic/Network", "Network = {} function Network.Start() end");
+  client.lua().AddScript("Logic/Account", "");
+  client.lua().AddScript("Logic/Game", R"(
+    Starts = Starts or 0
+    Exits = 0
+    Game = {}
+    function Game.OnInitOK() Starts = Starts + 1 end
+    UIManager.OnExit = function() Exits = Exits + 1 end
+    Probe = {}
+    function Probe.Count(name) return _G[name] end)");
+}
+
+double ScriptCount(const char* name) {
+  Util::ScriptResults r = Util::CallMethod("Probe", "Count", {engine::LuaValue(name)});
+  return r && !r->empty() ? (*r)[0].AsNumber() : -1;
+}
+
+// Each view carries the whole interest list on its own (the second view's registration must not take
+// the first one's away), and the loading screen reached twice still starts the scripts once.
+TEST(ClientBoot, WithAGlobalGeneratorTwoViewsCarryEveryUpdateNotification) {
+  enum class Drop { None, GeneratorView, HostView };
+  for (Drop drop : {Drop::None, Drop::GeneratorView, Drop::HostView}) {
+    SCOPED_TRACE(static_cast<int>(drop));
+    qvtest::HttpTestServer server;
+    server.SetFile("/version.txt", "1|1000");  // the packaged version: nothing to fetch
+    ClientOptions options;
+    options.updateUrl = server.base();
+    ClientFixture client(options);
+    AddCountingScripts(client);
+    client.Boot();
+    engine::GameObject* generator = engine::GameObject::Create("GlobalGenerator");
+    client.RunFrames(1);
+    std::vector<AppView*> views = {generator->GetComponent<AppView>(),
+                                   AppFacade::Instance().AppGameManager()->GetComponent<AppView>()};
+    ASSERT_NE(views[0], nullptr);
+    ASSERT_NE(views[1], nullptr);
+    if (drop == Drop::GeneratorView) engine::DestroyImmediate(views[0]);
+    if (drop == Drop::HostView) engine::DestroyImmediate(views[1]);
+
+    ASSERT_TRUE(client.RunUntil([] { return GameManager::initialize; }, 3000));
+    client.RunFrames(60);  // room for a second asset initialisation to finish, were one started
+    ASSERT_NE(UILoading::Instance(), nullptr);
+    EXPECT_EQ(UILoading::Instance()->tips()->text(), "检查更新完毕，准备进入游戏。");
+    EXPECT_EQ(ScriptCount("Starts"), 1);
+  }
+}
+
+// Through the real input path of a booted client: no test hook feeds the frame's input.
+TEST(ClientBoot, EscapeHeldDownCallsTheScriptsExitOnceOnRelease) {
+  ClientOptions options;
+  options.isUpdate = false;
+  ClientFixture client(options);
+  AddCountingScripts(client);
+  client.Boot();
+  ASSERT_TRUE(client.RunUntil([] { return GameManager::initialize; }));
+  engine::Input::SetKey("escape", true);
+  client.RunFrames(5);
+  EXPECT_EQ(ScriptCount("Exits"), 0);
+  engine::Input::SetKey("escape", false);
+  client.RunFrames(5);
+  EXPECT_EQ(ScriptCount("Exits"), 1);
+  engine::Input::Reset();
 }
 
 TEST(ClientBoot, ExtractsThePackageThenChecksTheServer) {

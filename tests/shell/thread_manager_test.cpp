@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -13,8 +15,12 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/main_thread.h"
 #include "engine/core/player.h"
+#include "engine/lua/bind/engine_lua.h"
+#include "engine/lua/lua_state.h"
 #include "shell/app_facade.h"
+#include "shell/lua_manager.h"
 #include "shell/manager_name.h"
 #include "tests/support/fake_watchdog_clock.h"
 #include "tests/support/http_test_server.h"
@@ -54,6 +60,35 @@ class Inbox {
       for (const auto& [n, p] : items_) {
         if (n == name && ++seen == nth) {
           out = p;
+          return true;
+        }
+      }
+      return false;
+    });
+    return out;
+  }
+  // Waits for a notification named `name` beyond the `seen` ones of that name, or for any named in
+  // `ends`.
+  void WaitNext(const std::string& name, int seen, const std::vector<std::string>& ends) {
+    std::unique_lock lock(mu_);
+    bool more = false;
+    cv_.wait(lock, [&] {
+      int n = 0;
+      for (const auto& item : items_) {
+        if (std::find(ends.begin(), ends.end(), item.first) != ends.end()) return true;
+        if (item.first == name && ++n > seen) more = true;
+      }
+      return more;
+    });
+  }
+  // The first of `names` to arrive, waiting for one.
+  std::string First(const std::vector<std::string>& names) {
+    std::unique_lock lock(mu_);
+    std::string out;
+    cv_.wait(lock, [&] {
+      for (const auto& item : items_) {
+        if (std::find(names.begin(), names.end(), item.first) != names.end()) {
+          out = item.first;
           return true;
         }
       }
@@ -182,6 +217,32 @@ TEST_F(ThreadManagerTest, StallIsReportedOnceAndTheTransferCancelled) {
   EXPECT_EQ(got.Count("ThreadFailure"), 1);
 }
 
+TEST_F(ThreadManagerTest, SteadyProgressKeepsTheWatchdogQuiet) {
+  // Each watchdog second waits for a fresh progress report, so the transfer spans many more watchdog
+  // seconds than the timeout while always having just reported.
+  auto clock = std::make_shared<qvtest::FakeWatchdogClock>();
+  const std::vector<std::string> ends = {"UpdateDownload", "ThreadFailure"};
+  clock->onSleep = [this, ends](int64_t) { got.WaitNext("UpdateProcess", got.Count("UpdateProcess"), ends); };
+  mgr->SetClock(clock);
+  mgr->SetTimeout(3);
+  server.SetFile("/slow", std::string(4000, 's'));
+  server.SetFault("/slow", qvtest::HttpFault::DripSlowly(100, std::chrono::milliseconds(5)));
+  Download(server.Url("/slow"), Local("slow"));
+
+  const std::string first = got.First(ends);
+  // The waiter must be gone before the inbox its hook reads: stopped here, since the idle time after
+  // the last file would expire it in the end.
+  if (std::shared_ptr<Calculagraph> dog = mgr->watchdog()) {
+    mgr->StopTimer();
+    dog->WaitForWaiters();
+  } else {
+    routed.Wait("ThreadFailure");
+  }
+  EXPECT_EQ(first, "UpdateDownload");
+  EXPECT_GT(got.Count("UpdateProcess"), 3);
+  EXPECT_EQ(std::filesystem::file_size(Local("slow")), 4000u);
+}
+
 TEST_F(ThreadManagerTest, ExtractItemsOnlyReportAndBadItemsAreLogged) {
   engine::ScopedLogCapture log;
   mgr->AddEvent(ThreadEvent{"Unknown", {}}, [this](const NotiData& d) { got.Add(d); });
@@ -192,6 +253,29 @@ TEST_F(ThreadManagerTest, ExtractItemsOnlyReportAndBadItemsAreLogged) {
   EXPECT_EQ(got.Wait("UpdateDownload"), "");
   EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "Thread evParams: >>2"));
   EXPECT_EQ(log.texts(engine::LogLevel::Error).size(), 1u);
+}
+
+// The worker reports on its own threads; a script's callback must still only run on the main thread.
+TEST_F(ThreadManagerTest, ScriptCallbackRunsOnTheMainThread) {
+  engine::LuaState lua;
+  engine::RegisterEngineBindings(lua);
+  RegisterShellLua(lua);
+  lua.DoString(R"(
+    seen = {}
+    function Queue(mgr)
+      local ev = ThreadEvent.New()
+      ev.Key = "UpdateExtract"
+      ev.evParams = {"x", "y"}
+      mgr:AddEvent(ev, function(d) seen[#seen + 1] = d.evName .. "=" .. tostring(d.evParam) end)
+    end
+  )");
+  lua.GetFunction("Queue").Call(mgr);
+  routed.Wait("UpdateDownload");  // the registry hears it after the callback did
+  lua.DoString("assert(#seen == 0, 'called on the worker thread')");
+  engine::MainThread::RunPending();
+  lua.DoString("assert(#seen == 1 and seen[1] == 'UpdateDownload=nil', seen[1])");
+  mgr->AddEvent(ThreadEvent{"Unknown", {}}, {});  // the script's handle is dropped on this thread
+  EXPECT_THROW(lua.DoString("ThreadManager.AddEvent(...)"), engine::LuaError);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -481,6 +482,16 @@ TEST_F(LoadingScreen, ScriptsDriveTheScreenThroughItsInstance) {
   lua.DoString("UILoading.Instance:Hide()");
   Frames(1);
   lua.DoString("assert(UILoading.Instance == nil)");
+}
+
+// A second creation step would hook the buttons twice, so one retry would restart the update twice.
+TEST_F(LoadingScreen, ScriptsRunningTheCreationStepAgainChangeNothing) {
+  engine::LuaState lua;
+  engine::RegisterCoreBindings(lua);
+  RegisterLoadingScreenLua(lua);
+  const auto inits = std::count(seen.hookCalls.begin(), seen.hookCalls.end(), "Init");
+  lua.DoString("UILoading.Instance:Awake()");
+  EXPECT_EQ(std::count(seen.hookCalls.begin(), seen.hookCalls.end(), "Init"), inits);
 }
 
 TEST_F(LoadingFixture, TemplateWithoutItsChildrenNamesWhatIsMissingAndStillRuns) {

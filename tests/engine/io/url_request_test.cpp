@@ -79,6 +79,23 @@ TEST_F(UrlRequestTest, FileUrlCompletesOnALaterMainThreadRun) {
   EXPECT_EQ(r.bytes().size(), 7u);
 }
 
+// The update stamps every request with "?v=..."; for local URLs that is not part of the file name.
+TEST_F(UrlRequestTest, LocalUrlsIgnoreTheQuery) {
+  std::string path = Put("version.txt", "12|1001");
+  std::string apk = MakeZip("q.apk", {{"assets/version.txt", "7|1"}});
+  struct Case {
+    std::string url, text;
+  } cases[] = {{"file://" + path + "?v=20261223101112", "12|1001"},
+               {"file://" + path + "#top", "12|1001"},
+               {"jar:file://" + apk + "!/assets/version.txt?v=1", "7|1"}};
+  for (const Case& c : cases) {
+    UrlRequest r(c.url);
+    ASSERT_TRUE(PumpUntilDone(r)) << c.url;
+    EXPECT_EQ(r.error(), "") << c.url;
+    EXPECT_EQ(r.text(), c.text) << c.url;
+  }
+}
+
 TEST_F(UrlRequestTest, BinaryFileBytesArriveWhole) {
   std::string bytes(200 * 1024, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);

@@ -60,3 +60,17 @@ assert(LuaHelper.GetType("ByteBuffer") == ByteBuffer and LuaHelper.GetType("Nope
 assert(LuaHelper.GetPanelManager() == nil, "never registered")
 local host = LuaHelper.GetNetManager()
 assert(host ~= nil and host.OnInit ~= nil, "the network front with its operations")
+
+-- Util.Random picks its overload by the arguments: whole numbers draw integers in [min, max).
+for _ = 1, 20 do assert(Util.Random(1, 2) == 1, "the integer form never reaches max") end
+local f = Util.Random(0.25, 0.75)
+assert(f >= 0.25 and f <= 0.75)
+local pressed = Util.AddButtonComponent(GameObject.New("press"))
+assert(pressed ~= nil and pressed.gameObject.name == "press")
+
+-- A download job built by a script keeps its texts in order.
+local job = ThreadEvent.New()
+job.Key = "UpdateDownload"
+job.evParams = {"http://host/a.bin", "/tmp/a.bin"}
+assert(job.Key == "UpdateDownload" and #job.evParams == 2 and job.evParams[2] == "/tmp/a.bin")
+assert(LuaHelper.GetType("ThreadManager") == ThreadManager and LuaHelper.GetType("SoundManager") == SoundManager)
