@@ -73,6 +73,7 @@ class LoadingFixture : public ::testing::Test {
     player = std::make_unique<engine::Player>(std::make_unique<engine::VirtualClock>(1.0 / 60));
     engine::RegisterUiTypes();
     RegisterLoadingTypes();
+    savedSearchPaths = engine::Resources::searchPaths();
     engine::Resources::SetSearchPaths({std::string(QV_SOURCE_DIR) + "/app/Resources"});
     UILoading::ResetState();
     auto* canvas = engine::GameObject::Create("Canvas");
@@ -104,8 +105,11 @@ class LoadingFixture : public ::testing::Test {
     GameManager::ResetHooks();
     player.reset();
     engine::Resources::ClearCache();
+    engine::Resources::SetSearchPaths(savedSearchPaths);
     host.reset();
   }
+
+  std::vector<std::string> savedSearchPaths;
 
   // The game manager's creation step 4: the template cloned.
   UILoading* CloneScreen() {
