@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "bench/support/ratio_reporter.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/bundle_writer.h"
 #include "engine/assets/text_asset.h"
@@ -51,25 +52,15 @@ void BM_PlainFileRead(benchmark::State& state) {
 BENCHMARK(BM_PlainFileRead);
 
 // Keeps the time per iteration of each run so the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   MakeFiles();
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  qvbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double bundle = reporter.times_["BM_BundleOpenAndLoad"], plain = reporter.times_["BM_PlainFileRead"];
-  if (bundle > 0 && plain > 0) std::printf("bundle open + 64 KB load / plain file read: %.2fx\n", bundle / plain);
+  if (double r = reporter.Ratio("BM_BundleOpenAndLoad", "BM_PlainFileRead"))
+    std::printf("bundle open + 64 KB load / plain file read: %.2fx\n", r);
   std::error_code ec;
   std::filesystem::remove_all(kDir, ec);
   benchmark::Shutdown();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ratio_reporter.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
@@ -59,28 +60,14 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
 BENCHMARK(BM_PlainVirtualLoop)->Unit(benchmark::kMicrosecond);
 
 // Keeps each benchmark's time per iteration for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times[r.run_name.function_name] = r.GetAdjustedCPUTime();
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  qvbench::RatioReporter reporter(/*cpuTime=*/true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  auto frame = reporter.times.find("BM_PlayerFrame");
-  auto plain = reporter.times.find("BM_PlainVirtualLoop");
-  if (frame != reporter.times.end() && plain != reporter.times.end() && plain->second > 0)
-    std::printf("per-frame call cost, %d behaviours: %.2fx a plain loop of virtual calls\n", kBehaviours,
-                frame->second / plain->second);
+  if (double r = reporter.Ratio("BM_PlayerFrame", "BM_PlainVirtualLoop"))
+    std::printf("per-frame call cost, %d behaviours: %.2fx a plain loop of virtual calls\n", kBehaviours, r);
   return 0;
 }

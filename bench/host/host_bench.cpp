@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/ratio_reporter.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/player.h"
@@ -61,26 +62,13 @@ void RawPCall(benchmark::State& st) {
 BENCHMARK(CallMethod);
 BENCHMARK(RawPCall);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  qvbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto call = reporter.times.find("CallMethod");
-  auto raw = reporter.times.find("RawPCall");
-  if (call != reporter.times.end() && raw != reporter.times.end() && raw->second > 0)
-    std::printf("Util.CallMethod / raw pcall: %.2fx\n", call->second / raw->second);
+  if (double r = reporter.Ratio("CallMethod", "RawPCall")) std::printf("Util.CallMethod / raw pcall: %.2fx\n", r);
   benchmark::Shutdown();
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/ratio_reporter.h"
 #include "engine/lua/lua_class.h"
 #include "engine/lua/lua_state.h"
 
@@ -109,27 +110,15 @@ BENCHMARK(HandleRaw);
 BENCHMARK(OperationBound);
 BENCHMARK(OperationRaw);
 
-// Keeps each run's time per iteration so main can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  qvbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* pair : {"Handle", "Operation"}) {
-    double bound = reporter.times[std::string(pair) + "Bound"], raw = reporter.times[std::string(pair) + "Raw"];
-    if (bound > 0 && raw > 0) std::printf("%s: binding layer / raw C API = %.2f\n", pair, bound / raw);
-  }
+  for (std::string pair : {"Handle", "Operation"})
+    if (double r = reporter.Ratio(pair + "Bound", pair + "Raw"))
+      std::printf("%s: binding layer / raw C API = %.2f\n", pair.c_str(), r);
   benchmark::Shutdown();
   return 0;
 }

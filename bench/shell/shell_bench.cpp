@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "assets/encrypt_util.h"
+#include "bench/support/ratio_reporter.h"
 #include "data/util.h"
 
 namespace {
@@ -76,21 +77,8 @@ BENCHMARK(BM_md5file)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_md5sum)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Keeps the console table and remembers each run's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) {
-      if (!r.error_occurred) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
-
-void PrintRatio(const RatioReporter& r, const char* ours, const char* base) {
-  auto a = r.seconds.find(ours), b = r.seconds.find(base);
-  if (a == r.seconds.end() || b == r.seconds.end() || b->second <= 0) return;
-  std::printf("%s / %s: %.2f\n", ours, base, a->second / b->second);
+void PrintRatio(const qvbench::RatioReporter& r, const char* ours, const char* base) {
+  if (double ratio = r.Ratio(ours, base)) std::printf("%s / %s: %.2f\n", ours, base, ratio);
 }
 
 void MakeBenchFile() {
@@ -109,10 +97,10 @@ void MakeBenchFile() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   MakeBenchFile();
-  RatioReporter reporter;
+  qvbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatio(reporter, "BM_packXor", "BM_memcpy");
-  PrintRatio(reporter, "BM_md5file/real_time", "BM_md5sum/real_time");
+  PrintRatio(reporter, "BM_md5file", "BM_md5sum");
   std::filesystem::remove_all(BenchFile().parent_path());
   benchmark::Shutdown();
   return 0;
