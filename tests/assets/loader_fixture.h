@@ -23,6 +23,10 @@
 #include "engine/core/log.h"
 #include "engine/core/player.h"
 #include "engine/core/scene.h"
+#include "engine/lua/bind/engine_lua.h"
+#include "engine/lua/lua_class.h"
+#include "engine/lua/lua_state.h"
+#include "shell/base.h"
 
 namespace loader_test {
 
@@ -151,6 +155,33 @@ class LoaderTest : public ::testing::Test {
   std::unique_ptr<engine::Player> player;
   engine::GameObject* host = nullptr;
   std::vector<std::string> clientErrors, clientInfos;
+};
+
+// A loader test with a script host holding the engine bindings and the Manager base; each test checks
+// that no script function handle leaks.
+class LoaderLuaTest : public LoaderTest {
+ protected:
+  void SetUp() override {
+    LoaderTest::SetUp();
+    lua = std::make_unique<engine::LuaState>();
+    lua->AddSearchPath(QV_LUA_LIB_DIR);
+    lua->Start();
+    engine::RegisterEngineBindings(*lua);
+    engine::LuaClass<Manager>(*lua, "Manager").Base<engine::Behaviour>();
+  }
+  void TearDown() override {
+    lua->Collect();
+    EXPECT_EQ(lua->LiveHandleCount(), 0) << "script function handles leaked";
+    lua.reset();
+    LoaderTest::TearDown();
+  }
+  std::string Global(const char* name) {
+    lua_getglobal(lua->L(), name);
+    std::string v = lua_isstring(lua->L(), -1) ? lua_tostring(lua->L(), -1) : "<not a string>";
+    lua_pop(lua->L(), 1);
+    return v;
+  }
+  std::unique_ptr<engine::LuaState> lua;
 };
 
 }  // namespace loader_test

@@ -11,15 +11,10 @@
 namespace loader_test {
 namespace {
 
-class PoolsLua : public LoaderTest {
+class PoolsLua : public LoaderLuaTest {
  protected:
   void SetUp() override {
-    LoaderTest::SetUp();
-    lua = std::make_unique<engine::LuaState>();
-    lua->AddSearchPath(QV_LUA_LIB_DIR);
-    lua->Start();
-    engine::RegisterEngineBindings(*lua);
-    engine::LuaClass<Manager>(*lua, "Manager").Base<engine::Behaviour>();
+    LoaderLuaTest::SetUp();
     RegisterServicesPoolsLua(*lua);
     WriteManifest(engine::ManifestBuilder());
     WriteTemplateBundle("fx_hit.assetbundle", "Spark");
@@ -28,19 +23,6 @@ class PoolsLua : public LoaderTest {
     engine::LuaTypeOf<ObjectPoolManager*>::Push(&lua->context(), lua->L(), pools);
     lua_setglobal(lua->L(), "pools");
   }
-  void TearDown() override {
-    lua->Collect();
-    EXPECT_EQ(lua->LiveHandleCount(), 0) << "script function handles leaked";
-    lua.reset();
-    LoaderTest::TearDown();
-  }
-  std::string Global(const char* name) {
-    lua_getglobal(lua->L(), name);
-    std::string v = lua_isstring(lua->L(), -1) ? lua_tostring(lua->L(), -1) : "<not a string>";
-    lua_pop(lua->L(), 1);
-    return v;
-  }
-  std::unique_ptr<engine::LuaState> lua;
 };
 
 TEST_F(PoolsLua, NewBundlePoolCallsTheCallbackBeforeTheHandleWithOneTaggedObject) {
