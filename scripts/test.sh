@@ -1,27 +1,93 @@
 #!/usr/bin/env bash
-# The test command: install dependencies, build, run every test, then the sanitizer build of the unit
-# and Lua tests. Build folders: build/ and build-asan/ (reused between runs).
-set -euo pipefail
+# The test command: install dependencies, then three stages, each run even when an earlier one failed:
+#   main  Release build (the type users build for speed), every test
+#   asan  Debug build with AddressSanitizer + UBSan, the unit and Lua tests
+#   tsan  RelWithDebInfo build with ThreadSanitizer, the threaded tests
+# Ends with one line per stage and, for each failing test, its name and the first lines of its failure.
+# Exits non-zero when any stage failed. Build folders: build/, build-asan/, build-tsan/ (reused).
+# Logs: build*/test-stage.log.
+set -uo pipefail
 cd "$(dirname "$0")/.."
+ROOT=$(pwd)
 
-bash scripts/deps.sh
+bash scripts/deps.sh || { echo "test.sh: installing the Debian packages failed" >&2; exit 1; }
 
 jobs=$(nproc)
-export CTEST_OUTPUT_ON_FAILURE=1
+summary=()
+details=()
+failed=0
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+# The first lines of a failing test's output, from ctest's log: from the first line that names a
+# failure (gtest, a sanitizer, a crash, a timeout), or the last lines when none does.
+failure_excerpt() { # build-dir test-name
+  awk -v name="$2" '
+    $0 ~ "^[0-9]+/[0-9]+ Test: " && substr($0, index($0, "Test: ") + 6) == name { inside = 1; n = 0; next }
+    inside && /^<end of output>/ { inside = 0; done = 1 }
+    inside { lines[n++] = $0 }
+    END {
+      start = -1
+      for (i = 0; i < n; i++)
+        if (lines[i] ~ /Failure|FAILED|ERROR:|WARNING: ThreadSanitizer|runtime error|Segmentation|Aborted|terminate called|exception|Timeout|is missing/) { start = i; break }
+      if (start < 0) start = n > 8 ? n - 8 : 0
+      for (i = start; i < n && i < start + 8; i++) {
+        print "      " lines[i]
+        if (lines[i] ~ /^\[  FAILED  \]/) break
+      }
+    }' "$1/Testing/Temporary/LastTest.log" 2>/dev/null
+}
 
-# Sanitizers: AddressSanitizer + UndefinedBehaviorSanitizer on the unit and Lua tests.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_SANITIZE=ON -DQV_BENCH=OFF
-cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" -L 'unit|lua'
+stage() { # name build-dir "cmake options" "build targets or empty" "ctest selection" [env...]
+  local name=$1 dir=$2 opts=$3 targets=$4 select=$5
+  shift 5
+  local log=$dir/test-stage.log t0=$SECONDS
+  mkdir -p "$dir"
+  echo "== $name: building in $dir"
+  # shellcheck disable=SC2086  # options and selections are word lists
+  if ! { cmake -S . -B "$dir" -G Ninja $opts -DQV_WERROR=ON &&
+    cmake --build "$dir" -j"$jobs" ${targets:+--target $targets}; } >"$log" 2>&1; then
+    summary+=("$name: BUILD FAILED after $((SECONDS - t0)) s (log: $dir/test-stage.log)")
+    details+=("$name: first build errors:" "$(grep -m 8 -E 'error|undefined reference|CMake Error' "$log" | sed 's/^/      /')")
+    failed=1
+    return
+  fi
+  echo "== $name: testing"
+  local rc=0
+  # shellcheck disable=SC2086
+  env "$@" ctest --test-dir "$dir" --output-on-failure -j"$jobs" $select 2>&1 | tee -a "$log" || rc=$?
+  local line
+  line=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)
+  if [ "$rc" -eq 0 ]; then
+    summary+=("$name: passed in $((SECONDS - t0)) s: ${line:-no tests ran}")
+    return
+  fi
+  failed=1
+  summary+=("$name: FAILED after $((SECONDS - t0)) s: ${line:-ctest exited with $rc} (log: $dir/test-stage.log)")
+  local t
+  while IFS= read -r t; do
+    t=${t#*:}
+    details+=("$name: $t" "$(failure_excerpt "$dir" "$t")")
+  done <"$dir/Testing/Temporary/LastTestsFailed.log"
+}
+
+stage main build "-DCMAKE_BUILD_TYPE=Release" "" "" CTEST_OUTPUT_ON_FAILURE=1
+
+stage asan build-asan "-DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BENCH=OFF" "" "-L unit|lua" \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # ThreadSanitizer on the tests whose code runs threads: HTTP transfers, the URL reader, the watchdog,
-# the download worker, the registry's routing and the update that drives them.
+# the download worker, the registry's routing and the update that drives them. The suppressions cover
+# only the uninstrumented HTTP server library the test server runs on (see the file).
 threaded='HttpClient|UrlRequest|Calculagraph|ThreadManager|QvTimer|Download|Stall|AppFacade|Registry'
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_TSAN=ON -DQV_BENCH=OFF
-cmake --build build-tsan -j"$jobs" --target test_engine_io test_services test_shell
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" -R "$threaded"
+stage tsan build-tsan "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON -DQV_BENCH=OFF" \
+  "test_engine_io test_services test_shell" "-R $threaded" \
+  TSAN_OPTIONS="halt_on_error=1 suppressions=$ROOT/tests/tsan.supp"
+
+echo
+echo "== summary"
+printf '%s\n' "${summary[@]}"
+if [ ${#details[@]} -gt 0 ]; then
+  echo
+  echo "== failing tests"
+  printf '%s\n' "${details[@]}"
+fi
+exit $failed

@@ -1,6 +1,7 @@
 #include "shell/lua_helper.h"
 
 #include "engine/core/log.h"
+#include "engine/lua/lua_types.h"
 #include "shell/app_facade.h"
 #include "shell/manager_name.h"
 

@@ -6,6 +6,7 @@
 #include "assets/resource_manager.h"
 #include "engine/ui/text.h"
 #include "tests/assets/loader_fixture.h"
+#include "tests/support/system_files.h"
 
 namespace loader_test {
 namespace {
@@ -158,7 +159,8 @@ using Helpers = CacheMgr;
 TEST_F(Helpers, TextSizeIsTheSumOfGlyphAdvances) {
   engine::GameObject* label = engine::GameObject::Create("Label");
   auto* text = label->AddComponent<engine::Text>();
-  auto font = engine::Font::FromFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_TRUE(qv_test::Installed(qv_test::kLatinFont));
+  auto font = engine::Font::FromFile(qv_test::kLatinFont.path);
   ASSERT_TRUE(font);
   text->set_font(font);
   EXPECT_EQ(mgr.GetTextSize(label, 20, ""), 0.0f);

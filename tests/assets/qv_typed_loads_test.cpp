@@ -3,6 +3,7 @@
 #include "engine/assets/text_asset.h"
 #include "engine/assets/url_texture.h"
 #include "tests/assets/loader_fixture.h"
+#include "tests/support/system_files.h"
 
 namespace loader_test {
 namespace {
@@ -57,7 +58,8 @@ TEST_F(TypedLoads, TemplatesAreHandedOutThemselvesUnderTheNameWithExtension) {
 
 TEST_F(TypedLoads, EveryFontLoadGivesItsOwnCopy) {
   engine::BundleWriter w("font_main.assetbundle");
-  w.AddFont("Main", ReadAll("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  ASSERT_TRUE(qv_test::Installed(qv_test::kLatinFont));
+  w.AddFont("Main", ReadAll(qv_test::kLatinFont.path));
   Write(w, "font_main.assetbundle");
   std::vector<std::shared_ptr<engine::Font>> fonts;
   for (int i = 0; i < 2; ++i)

@@ -13,6 +13,7 @@
 #include "engine/core/player.h"
 #include "engine/core/time.h"
 #include "tests/engine/assets/asset_fixtures.h"
+#include "tests/support/system_files.h"
 
 namespace engine {
 namespace {
@@ -24,7 +25,10 @@ using assets_test::ScratchDir;
 
 class AssetBundleTest : public ::testing::Test {
  protected:
-  void SetUp() override { MainThread::Clear(); }
+  void SetUp() override {
+    MainThread::Clear();
+    ASSERT_TRUE(qv_test::Installed(qv_test::kLatinFont));
+  }
   void TearDown() override {
     BackgroundLoader::WaitIdle();
     MainThread::Clear();
@@ -45,7 +49,7 @@ class AssetBundleTest : public ::testing::Test {
     w.AddTexture("Atlas", *GradientTexture(8, 4));
     w.AddSprite("icon", "Atlas", Rect(2, 1, 4, 2), Vector2(0.25f, 0.5f), 50);
     w.AddAudio("click", MakeWav(800, 1, 8000));
-    w.AddFont("latin", assets_test::ReadFile(assets_test::kLatinFont));
+    w.AddFont("latin", assets_test::ReadFile(qv_test::kLatinFont.path));
     Material m("UI/Default");
     m.set_color(Color(0.5f, 0.25f, 1, 1));
     m.SetFloat("_Cutoff", 0.3f);

@@ -50,10 +50,13 @@ Bytes MakeWav(int frames, int channels, int rate) {
     out.push_back(uint8_t(v));
     out.push_back(uint8_t(v >> 8));
   };
+  auto tag = [&](const char* t) {
+    for (; *t; ++t) out.push_back(uint8_t(*t));
+  };
   const uint32_t data_size = uint32_t(frames) * channels * 2;
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  tag("RIFF");
   u32(36 + data_size);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  tag("WAVEfmt ");
   u32(16);
   u16(1);
   u16(uint16_t(channels));
@@ -61,7 +64,7 @@ Bytes MakeWav(int frames, int channels, int rate) {
   u32(uint32_t(rate) * channels * 2);
   u16(uint16_t(channels * 2));
   u16(16);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  tag("data");
   u32(data_size);
   for (int i = 0; i < frames * channels; ++i) u16(uint16_t(int16_t((i % 200) * 100 - 10000)));
   return out;

@@ -35,6 +35,5 @@ Bytes MakeWav(int frames, int channels, int rate);
 Bytes ReadFile(const std::string& path);
 // A zip with exactly these entries and no checks (indexes the writer never would write, packages).
 Bytes RawZip(const std::vector<std::pair<std::string, std::string>>& entries);
-constexpr const char* kLatinFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 }  // namespace assets_test

@@ -3,18 +3,31 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/assets/asset_fixtures.h"
+#include "tests/support/system_files.h"
 
 namespace engine {
 namespace {
 
-std::shared_ptr<Font> Latin() {
-  auto f = Font::FromFile(assets_test::kLatinFont);
-  EXPECT_TRUE(f);
-  return f;
-}
+// A regular Latin face: no bold, no italic, no CJK.
+class LatinFont : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(qv_test::Installed(qv_test::kLatinFont));
+    font = Font::FromFile(qv_test::kLatinFont.path);
+    ASSERT_TRUE(font);
+  }
+  std::shared_ptr<Font> font;
+};
 
-TEST(Font, AdvanceGrowsWithSize) {
-  auto font = Latin();
+class SystemFonts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(qv_test::Installed(qv_test::kLatinFont));
+    ASSERT_TRUE(qv_test::Installed(qv_test::kChineseFont));
+  }
+};
+
+TEST_F(LatinFont, AdvanceGrowsWithSize) {
   CharacterInfo small, big;
   ASSERT_TRUE(font->GetCharacterInfo('W', small, 12));
   ASSERT_TRUE(font->GetCharacterInfo('W', big, 48));
@@ -24,8 +37,7 @@ TEST(Font, AdvanceGrowsWithSize) {
   EXPECT_GT(big.glyphHeight(), small.glyphHeight());
 }
 
-TEST(Font, SizeZeroMeansTheFontSize) {
-  auto font = Latin();
+TEST_F(LatinFont, SizeZeroMeansTheFontSize) {
   font->set_fontSize(30);
   CharacterInfo a, b;
   font->GetCharacterInfo('a', a);
@@ -34,8 +46,7 @@ TEST(Font, SizeZeroMeansTheFontSize) {
   EXPECT_FLOAT_EQ(a.advance, b.advance);
 }
 
-TEST(Font, MissingStylesAreSynthesised) {
-  auto font = Latin();  // a regular face: no bold, no italic
+TEST_F(LatinFont, MissingStylesAreSynthesised) {
   CharacterInfo normal, bold, italic, both;
   ASSERT_TRUE(font->GetCharacterInfo('H', normal, 32, FontStyle::Normal));
   ASSERT_TRUE(font->GetCharacterInfo('H', bold, 32, FontStyle::Bold));
@@ -48,7 +59,7 @@ TEST(Font, MissingStylesAreSynthesised) {
   EXPECT_GT(both.maxX, bold.maxX);
 }
 
-TEST(Font, DefaultFontCoversChinese) {
+TEST_F(SystemFonts, DefaultFontCoversChinese) {
   auto font = Font::GetDefault();
   ASSERT_TRUE(font);
   const std::u16string text = Font::ToUtf16("资源更新");
@@ -61,8 +72,7 @@ TEST(Font, DefaultFontCoversChinese) {
   }
 }
 
-TEST(Font, CharactersWithoutGlyphsAreReported) {
-  auto font = Latin();
+TEST_F(LatinFont, CharactersWithoutGlyphsAreReported) {
   CharacterInfo info;
   EXPECT_FALSE(font->GetCharacterInfo(0xD83D, info, 16));  // a lone surrogate
   EXPECT_FALSE(font->GetCharacterInfo(0x8D44, info, 16));  // no CJK in this face
@@ -71,8 +81,7 @@ TEST(Font, CharactersWithoutGlyphsAreReported) {
   EXPECT_FALSE(font->GetGlyphRaster(0x8D44, r, 16));
 }
 
-TEST(Font, RasterMatchesTheGlyphBox) {
-  auto font = Latin();
+TEST_F(LatinFont, RasterMatchesTheGlyphBox) {
   CharacterInfo info;
   GlyphRaster r;
   ASSERT_TRUE(font->GetCharacterInfo('A', info, 24));
@@ -103,8 +112,7 @@ TEST(Font, UnreadableFontsFailWithTheFileName) {
   EXPECT_NE(error.find("bad.ttf"), std::string::npos);
 }
 
-TEST(Font, ClonesAreIndependentObjectsOverTheSameFace) {
-  auto font = Latin();
+TEST_F(LatinFont, ClonesAreIndependentObjectsOverTheSameFace) {
   font->set_fontSize(22);
   auto copy = font->Clone();
   ASSERT_TRUE(copy);
@@ -116,7 +124,7 @@ TEST(Font, ClonesAreIndependentObjectsOverTheSameFace) {
   EXPECT_TRUE(copy->GetCharacterInfo('x', info));
 }
 
-TEST(Font, SystemFontsByFileStemOrFamily) {
+TEST_F(SystemFonts, ByFileStemOrFamily) {
   auto byStem = Font::CreateDynamicFontFromOSFont("DejaVuSans", 18);
   ASSERT_TRUE(byStem);
   EXPECT_EQ(byStem->fontSize(), 18);

@@ -5,6 +5,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 #include "tests/engine/ui/ui_scene.h"
+#include "tests/support/system_files.h"
 
 namespace engine::uitest {
 namespace {
@@ -101,7 +102,7 @@ TEST_F(LayoutTest, ScrollRectDragsContentAndReportsNormalisedPosition) {
 }
 
 TEST_F(LayoutTest, TextVerticesFollowThePivotAndTheText) {
-  if (!Font::GetDefault()) GTEST_SKIP() << "default font not installed";
+  ASSERT_TRUE(qv_test::Installed(qv_test::kChineseFont));
   GameObject* go = Box("t", 0, 0, 200, 100);
   auto* t = go->AddComponent<Text>();
   t->set_text("Hi");

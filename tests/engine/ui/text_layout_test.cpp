@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/utf16.h"
+#include "tests/support/system_files.h"
 
 namespace engine {
 namespace {
@@ -10,8 +11,9 @@ namespace {
 class TextLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(qv_test::Installed(qv_test::kChineseFont));
     font_ = Font::GetDefault();
-    if (!font_) GTEST_SKIP() << "default font not installed";
+    ASSERT_TRUE(font_);
     glyphs_ = std::make_unique<FontGlyphs>(font_);
   }
 

@@ -10,6 +10,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_runtime.h"
 #include "tests/engine/ui/ui_scene.h"
+#include "tests/support/system_files.h"
 
 namespace engine::uitest {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(RenderedCanvas, ImagesInHierarchyOrderWithSpriteFillAndAlpha) {
 }
 
 TEST_F(RenderedCanvas, TextGlyphsAndOverlayLabelsLandInTheirBoxes) {
-  if (!Font::GetDefault()) GTEST_SKIP() << "default font not installed";
+  ASSERT_TRUE(qv_test::Installed(qv_test::kChineseFont));
   auto* t = Box("label", 0, 200, 200, 260)->AddComponent<Text>();
   t->set_fontSize(40);
   t->set_color(Color::red());
