@@ -2,7 +2,7 @@
 
 #include "engine/lua/lua_api_dump.h"
 #include "engine/lua/lua_state.h"
-#include "shell/lua_manager.h"
+#include "shell/framework.h"
 
 namespace qvclient {
 

@@ -1,11 +1,12 @@
 #include "app/client.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 
 #include "app/framework.h"
 #include "app/presenter.h"
@@ -21,9 +22,9 @@
 #include "engine/io/prefs.h"
 #include "engine/platform/application.h"
 #include "engine/platform/host_settings.h"
-#include "shell/app_facade.h"
-#include "shell/game_manager.h"
-#include "shell/lua_manager.h"
+#include "shell/base/app_facade.h"
+#include "shell/script/lua_manager.h"
+#include "shell/update/game_manager.h"
 
 namespace fs = std::filesystem;
 
@@ -135,9 +136,8 @@ bool Client::Impl::Setup(std::string& error) {
   engine::Resources::SetSearchPaths({o.appDir + "/Resources", ExeDir() + "/Resources"});
   engine::SceneFile::UseResourcesAsSceneProvider();
 
-  player = std::make_unique<engine::Player>(o.virtualClock ? std::unique_ptr<engine::Clock>(
-                                                                 std::make_unique<engine::VirtualClock>(1.0 / 60))
-                                                           : nullptr);
+  player = std::make_unique<engine::Player>(
+      o.virtualClock ? std::unique_ptr<engine::Clock>(std::make_unique<engine::VirtualClock>(1.0 / 60)) : nullptr);
   InstallFramework({o.updateUrl, o.dataRoot, o.key, o.noUpdate});
   presenter = MakeHeadlessPresenter(events);
   retriesLeft = o.autoRetry;

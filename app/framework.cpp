@@ -11,14 +11,15 @@
 #include "sdk/sdk_manager.h"
 #include "sdk/sdk_types.h"
 #include "sdk/vun_sdk_imp.h"
-#include "shell/app_const.h"
-#include "shell/app_facade.h"
-#include "shell/game_manager.h"
-#include "shell/lua_manager.h"
-#include "shell/manager_name.h"
+#include "shell/base/app_const.h"
+#include "shell/base/app_facade.h"
+#include "shell/base/manager_name.h"
+#include "shell/framework.h"
 #include "shell/main_entry.h"
-#include "shell/show_fps.h"
-#include "shell/ui_loading.h"
+#include "shell/script/lua_manager.h"
+#include "shell/update/game_manager.h"
+#include "shell/update/show_fps.h"
+#include "shell/update/ui_loading.h"
 #include "ui/screen_scale_util.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_types.h"
@@ -79,6 +80,7 @@ void ApplyOverrides(const FrameworkSettings& s) {
 void InstallFramework(const FrameworkSettings& settings) {
   RegisterTypes();
   ApplyOverrides(settings);
+  InstallShell();
   ConnectGameManager();
 }
 

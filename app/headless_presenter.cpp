@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/io/file_util.h"
 #include "engine/render/screen_capture.h"
-#include "shell/ui_loading.h"
+#include "shell/update/ui_loading.h"
 
 namespace qvclient {
 
@@ -87,6 +87,8 @@ class HeadlessPresenter : public Presenter {
 
 }  // namespace
 
-std::unique_ptr<Presenter> MakeHeadlessPresenter(EventLog& events) { return std::make_unique<HeadlessPresenter>(events); }
+std::unique_ptr<Presenter> MakeHeadlessPresenter(EventLog& events) {
+  return std::make_unique<HeadlessPresenter>(events);
+}
 
 }  // namespace qvclient

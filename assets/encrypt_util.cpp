@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/io/file_util.h"
-#include "shell/app_const.h"
+#include "shell/base/app_const.h"
 
 std::string EncryptUtil::EncryptDES(std::string_view text, std::string_view key) {
   (void)key;

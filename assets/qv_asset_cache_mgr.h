@@ -18,7 +18,7 @@
 #include "assets/qv_iload_asset.h"
 #include "engine/core/object.h"
 #include "engine/lua/lua_handle.h"
-#include "shell/singleton.h"
+#include "shell/base/singleton.h"
 
 class QvAssetbundleLoad;
 

@@ -33,7 +33,7 @@
 #include "assets/storage_layout.h"
 #include "engine/assets/asset_bundle_manifest.h"
 #include "engine/assets/template.h"
-#include "shell/component_singleton.h"
+#include "shell/base/component_singleton.h"
 
 class QvAssetbundleLoad : public ComponentSingleton<QvAssetbundleLoad>, public QvILoadAsset {
  public:

@@ -5,7 +5,7 @@
 // Lifetime: a component, one per scene (ComponentSingleton). Main thread only.
 #pragma once
 #include "assets/qv_iload_asset.h"
-#include "shell/component_singleton.h"
+#include "shell/base/component_singleton.h"
 
 class QvLoadResources : public ComponentSingleton<QvLoadResources>, public QvILoadAsset {
  public:

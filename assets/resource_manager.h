@@ -9,7 +9,7 @@
 
 #include "engine/assets/asset_bundle.h"
 #include "engine/lua/lua_handle.h"
-#include "shell/base.h"
+#include "shell/base/base.h"
 
 class ResourceManager : public Manager {
  public:

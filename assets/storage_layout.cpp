@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "assets/encrypt_util.h"
-#include "shell/app_const.h"
+#include "shell/base/app_const.h"
 
 namespace {
 bool FileExists(const std::string& path) {

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "shell/singleton.h"
+#include "shell/base/singleton.h"
 
 namespace engine {
 class LuaState;
@@ -36,7 +36,3 @@ class QvRand : public Singleton<QvRand> {
   uint32_t z = 0;
   uint32_t w = 0;
 };
-
-// Script bindings: QvRand.New(), QvRand.Instance, SetSeed, Get, GetFloat, QvRand.GetFloatFromInt,
-// QvRand.GetByteFromInt.
-void RegisterQvRandLua(engine::LuaState& lua);

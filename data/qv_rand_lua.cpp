@@ -1,3 +1,4 @@
+#include "data/data_lua.h"
 #include "data/qv_rand.h"
 #include "engine/lua/lua_class.h"
 

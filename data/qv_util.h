@@ -146,6 +146,3 @@ class QvUtil {
 // represent become "?", and so do bytes that decode to nothing.
 std::string Utf8ToGb2312(std::string_view utf8);
 std::string Gb2312ToUtf8(std::string_view gb);
-
-// Registers QvUtil for scripts (static operations, the constructor, isTiShen / isInitSucc / random).
-void RegisterQvUtilLua(engine::LuaState& lua);

@@ -1,3 +1,4 @@
+#include "data/data_lua.h"
 #include "data/qv_util.h"
 #include "engine/assets/sprite.h"
 #include "engine/assets/texture2d.h"

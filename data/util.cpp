@@ -21,7 +21,7 @@
 #include "engine/io/prefs.h"
 #include "engine/platform/application.h"
 #include "engine/ui/widgets.h"
-#include "shell/app_const.h"
+#include "shell/base/app_const.h"
 
 std::vector<std::string> Util::luaPaths;
 

@@ -74,12 +74,11 @@ stage main build "-DCMAKE_BUILD_TYPE=Release" "" "" CTEST_OUTPUT_ON_FAILURE=1
 stage asan build-asan "-DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BENCH=OFF" "" "-L unit|lua" \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# ThreadSanitizer on the tests whose code runs threads: HTTP transfers, the URL reader, the watchdog,
-# the download worker, the registry's routing and the update that drives them. The suppressions cover
-# only the uninstrumented HTTP server library the test server runs on (see the file).
-threaded='HttpClient|UrlRequest|Calculagraph|ThreadManager|QvTimer|Download|Stall|AppFacade|Registry'
-stage tsan build-tsan "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON -DQV_BENCH=OFF" \
-  "test_engine_io test_services test_shell" "-R $threaded" \
+# ThreadSanitizer on the test programs labelled `threaded` (their code runs threads: HTTP transfers, the
+# URL reader, the background asset loader, the watchdog, the download worker, the registry's routing and
+# the update that drives them). The suppressions cover only the uninstrumented HTTP server library the
+# test server runs on (see the file).
+stage tsan build-tsan "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON -DQV_BENCH=OFF" threaded_tests "-L threaded" \
   TSAN_OPTIONS="halt_on_error=1 suppressions=$ROOT/tests/tsan.supp"
 
 echo

@@ -1,7 +1,7 @@
 #include "sdk/dummy_localization_sdk_interface.h"
 
 #include "engine/platform/java.h"
-#include "shell/my_debugger.h"
+#include "shell/base/my_debugger.h"
 
 namespace vunsdk {
 

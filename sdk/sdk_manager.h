@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/base.h"
+#include "shell/base/base.h"
 
 class SDKManager : public Manager {
  public:

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "shell/lua_manager.h"
+#include "shell/script/lua_manager.h"
 
 namespace vunsdk {
 

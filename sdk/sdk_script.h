@@ -1,5 +1,5 @@
 // The SDK side's one way into the scripts: call the global script function `module.function` with
-// text arguments. Goes through the script host (CallScriptMethod of shell/lua_manager.h, which does
+// text arguments. Goes through the script host (CallScriptMethod of shell/script/lua_manager.h, which does
 // nothing without a host); tests install a recorder instead.
 // Main thread only.
 #pragma once

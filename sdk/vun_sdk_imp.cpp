@@ -4,7 +4,7 @@
 #include "engine/platform/java.h"
 #include "sdk/sdk_types.h"
 #include "sdk/vun_sdk_listener.h"
-#include "shell/my_debugger.h"
+#include "shell/base/my_debugger.h"
 
 namespace vunsdk {
 

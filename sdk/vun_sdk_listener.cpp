@@ -11,7 +11,7 @@
 #include "engine/platform/application.h"
 #include "engine/render/screen_capture.h"
 #include "sdk/sdk_script.h"
-#include "shell/my_debugger.h"
+#include "shell/base/my_debugger.h"
 
 namespace vunsdk {
 

@@ -1,7 +1,7 @@
 #include "engine/lua/lua_class.h"
 #include "services/game_object_pool.h"
 #include "services/res_name.h"
-#include "services/services_pools_lua.h"
+#include "services/services_lua.h"
 
 void RegisterResNameLua(engine::LuaState& lua) {
   engine::LuaClass<ResName>(lua, "ResName")

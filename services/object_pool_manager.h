@@ -20,8 +20,8 @@
 #include "engine/lua/lua_handle.h"
 #include "services/game_object_pool.h"
 #include "services/object_pool.h"
-#include "shell/base.h"
-#include "shell/type_name.h"
+#include "shell/base/base.h"
+#include "shell/base/type_name.h"
 
 class ObjectPoolManager : public Manager {
  public:

@@ -3,7 +3,7 @@
 #include "assets/lua_map.h"
 #include "engine/lua/lua_class.h"
 #include "services/object_pool_manager.h"
-#include "services/services_pools_lua.h"
+#include "services/services_lua.h"
 
 namespace {
 

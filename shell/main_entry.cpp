@@ -1,8 +1,8 @@
 #include "shell/main_entry.h"
 
 #include "engine/core/log.h"
-#include "shell/app_facade.h"
-#include "shell/game_manager.h"
+#include "shell/base/app_facade.h"
+#include "shell/update/game_manager.h"
 
 void Main::Start() { AppFacade::Instance().StartUp(); }
 

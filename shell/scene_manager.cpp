@@ -3,8 +3,8 @@
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "services/object_pool_manager.h"
-#include "shell/app_facade.h"
-#include "shell/manager_name.h"
+#include "shell/base/app_facade.h"
+#include "shell/base/manager_name.h"
 
 void SceneManager::LoadSecne(const std::string& name) {
   if (engine::GameObject* scene = ballScene.get()) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/core/game_object.h"
-#include "shell/component_singleton.h"
+#include "shell/base/component_singleton.h"
 
 class SceneManager : public ComponentSingleton<SceneManager> {
  public:

@@ -1,6 +1,6 @@
 #include "engine/lua/lua_class.h"
-#include "shell/lua_manager.h"
 #include "shell/scene_manager.h"
+#include "shell/shell_lua.h"
 
 namespace {
 void LoadSecne(SceneManager& m, std::string name) { m.LoadSecne(name); }

@@ -10,7 +10,7 @@
 // Util.CallMethod is connected to the script host as soon as that exists. "DispatchMessage" runs SocketCommand, which
 // takes the socket message body and does nothing else. Main thread.
 #pragma once
-#include "shell/app_facade.h"
+#include "shell/base/app_facade.h"
 
 class StartUpCommand : public ControllerCommand {
  public:

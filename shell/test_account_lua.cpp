@@ -1,5 +1,5 @@
 #include "engine/lua/lua_class.h"
-#include "shell/lua_manager.h"
+#include "shell/shell_lua.h"
 #include "shell/test_account.h"
 
 void RegisterTestAccountLua(engine::LuaState& lua) {

@@ -9,7 +9,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
-#include "shell/lua_manager.h"
+#include "shell/script/lua_manager.h"
 
 using engine::PointerEventData;
 

@@ -22,8 +22,8 @@
 #include "engine/core/log.h"
 #include "engine/lua/lua_handle.h"
 #include "engine/lua/lua_value.h"
-#include "shell/base.h"
-#include "shell/lua_manager.h"
+#include "shell/base/base.h"
+#include "shell/script/lua_manager.h"
 
 namespace engine {
 class ScrollRect;

@@ -6,8 +6,8 @@
 #include "engine/core/layer_mask.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
-#include "shell/app_facade.h"
-#include "shell/manager_name.h"
+#include "shell/base/app_facade.h"
+#include "shell/base/manager_name.h"
 #include "ui/lua_behaviour.h"
 
 namespace {

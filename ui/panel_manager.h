@@ -16,7 +16,7 @@
 #include "engine/core/task.h"
 #include "engine/core/transform.h"
 #include "engine/lua/lua_handle.h"
-#include "shell/base.h"
+#include "shell/base/base.h"
 
 class PanelManager : public Manager {
  public:

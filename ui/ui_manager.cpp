@@ -8,9 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/platform/application.h"
-#include "shell/app_facade.h"
-#include "shell/manager_name.h"
-#include "shell/ui_loading.h"
+#include "shell/base/app_facade.h"
+#include "shell/base/manager_name.h"
 
 using engine::GameObject;
 using engine::RectTransform;
@@ -205,15 +204,4 @@ engine::Camera* UIManager::towerCamera() const {
 ObjectPoolManager* UIManager::Pool() {
   if (!mgrPool) mgrPool = AppFacade::Instance().GetManager<ObjectPoolManager>(ManagerName::ObjectPool);
   return mgrPool.get();
-}
-
-void ConnectLoadingScreenToUIManager() {
-  auto manager = [] { return AppFacade::Instance().GetManager<UIManager>(ManagerName::UI); };
-  UILoading::Hooks().initUi = [manager] {
-    if (UIManager* m = manager()) m->Init();
-  };
-  UILoading::Hooks().getSubRoot = [manager](std::string_view name) -> engine::Transform* {
-    UIManager* m = manager();
-    return m ? m->getSubRoot(name) : nullptr;
-  };
 }

@@ -81,6 +81,3 @@ class UIManager : public LuaBehaviour {
   void ApplyMatchRule(float width, float height);
   engine::Task PreLoadTask(engine::LuaFunction func);
 };
-
-// Points the loading screen's hooks at the registered UIManager (Init and getSubRoot).
-void ConnectLoadingScreenToUIManager();

@@ -12,9 +12,10 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/player.h"
-#include "shell/app_facade.h"
-#include "shell/lua_manager.h"
-#include "shell/manager_name.h"
+#include "shell/base/app_facade.h"
+#include "shell/base/manager_name.h"
+#include "shell/framework.h"
+#include "shell/script/lua_manager.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ constexpr const char* kScript = "Bench = {} function Bench.AddOne(x) return x + 
 struct Host {
   Host() {
     host = engine::GameObject::Create("GameManager");
+    InstallShell();
     lua = AppFacade::Instance().AddManager<LuaManager>(ManagerName::Lua);
     lua->LUASTATTE()->DoString(kScript);
   }

@@ -24,9 +24,9 @@
 #include "engine/extras/crash_reporter.h"
 #include "engine/io/file_util.h"
 #include "engine/platform/host_settings.h"
-#include "shell/app_facade.h"
-#include "shell/game_manager.h"
-#include "shell/thread_manager.h"
+#include "shell/base/app_facade.h"
+#include "shell/update/game_manager.h"
+#include "shell/update/thread_manager.h"
 #include "tests/support/http_test_server.h"
 
 namespace {

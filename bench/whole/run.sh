@@ -53,7 +53,7 @@ build_programs() {
 
 # Bundle names the client registers ("lua_ui_bag", ...), read from the client's own list.
 lua_bundle_names() {
-  sed -n 's|^ *"lua/\(lua[a-z0-9_]*\)\.assetbundle",*$|\1|p' "$ROOT/shell/lua_bundles.h"
+  sed -n 's|^ *"lua/\(lua[a-z0-9_]*\)\.assetbundle",*$|\1|p' "$ROOT/shell/script/lua_bundles.h"
 }
 
 # The folder whose scripts go into a bundle: lua_ui_bag -> ui/bag, lua -> "" (the top level).

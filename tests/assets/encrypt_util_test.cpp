@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/app_const.h"
+#include "shell/base/app_const.h"
 
 namespace {
 

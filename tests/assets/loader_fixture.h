@@ -26,7 +26,7 @@
 #include "engine/lua/bind/engine_lua.h"
 #include "engine/lua/lua_class.h"
 #include "engine/lua/lua_state.h"
-#include "shell/base.h"
+#include "shell/base/base.h"
 
 namespace loader_test {
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/data_lua.h"
 #include "data/qv_rand.h"
 #include "engine/lua/lua_state.h"
 

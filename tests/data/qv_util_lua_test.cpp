@@ -2,6 +2,7 @@
 // share a translation unit.
 #include <gtest/gtest.h>
 
+#include "data/data_lua.h"
 #include "data/qv_util.h"
 #include "engine/lua/lua_state.h"
 #include "engine/platform/host_settings.h"

@@ -13,7 +13,7 @@
 #include "engine/core/scene.h"
 #include "engine/io/prefs.h"
 #include "engine/platform/host_settings.h"
-#include "shell/app_const.h"
+#include "shell/base/app_const.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "engine/lua/lua_class.h"
 #include "engine/lua/lua_state.h"
 #include "sdk/sdk_manager.h"
-#include "shell/lua_manager.h"
+#include "shell/base/shell_base_lua.h"
 #include "tests/sdk/sdk_fixture.h"
 
 namespace vunsdk::testing {

@@ -1,4 +1,4 @@
-#include "shell/app_facade.h"
+#include "shell/base/app_facade.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "engine/core/scene.h"
-#include "shell/manager_name.h"
+#include "shell/base/manager_name.h"
+#include "shell/framework.h"
 
 namespace {
 
@@ -157,6 +158,7 @@ TEST_F(AppFacadeTest, StartUpRunsItsCommandOnlyOnce) {
       ++runs;
     }
   };
+  InstallShell();
   AppFacade f;
   ASSERT_TRUE(f.HasCommand(NotiConst::START_UP));
   f.RegisterCommand<CountingStartUp>(NotiConst::START_UP);
@@ -170,6 +172,7 @@ TEST_F(AppFacadeTest, StartUpRunsItsCommandOnlyOnce) {
 }
 
 TEST_F(AppFacadeTest, StartUpRegistersDispatchMessage) {
+  InstallShell();
   auto& app = AppFacade::Instance();
   app.StartUp();
   EXPECT_TRUE(app.HasCommand(NotiConst::DISPATCH_MESSAGE));

@@ -1,4 +1,4 @@
-#include "shell/game_manager.h"
+#include "shell/update/game_manager.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,10 +21,11 @@
 #include "engine/input/input.h"
 #include "engine/platform/host_settings.h"
 #include "engine/render/camera.h"
-#include "shell/app_const.h"
-#include "shell/app_facade.h"
+#include "shell/base/app_const.h"
+#include "shell/base/app_facade.h"
+#include "shell/base/manager_name.h"
+#include "shell/framework.h"
 #include "shell/main_entry.h"
-#include "shell/manager_name.h"
 #include "shell/scene_manager.h"
 #include "shell/start_up_command.h"
 
@@ -48,6 +49,7 @@ class GameManagerTest : public ::testing::Test {
     player = std::make_unique<engine::Player>(std::make_unique<engine::VirtualClock>(1.0 / 60));
     engine::Input::Reset();
     AppConst::ResetSettings();
+    InstallShell();
     QvUtil::ResetState();
     savedUrl = QvUtil::DefaultUpdateUrl();
     QvUtil::SetDefaultUpdateUrl("file://" + (tmp / "no-server").string() + "/");

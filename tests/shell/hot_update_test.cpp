@@ -1,4 +1,4 @@
-#include "shell/hot_update.h"
+#include "shell/update/hot_update.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -26,11 +26,11 @@
 #include "engine/io/prefs.h"
 #include "engine/platform/application.h"
 #include "engine/platform/host_settings.h"
-#include "shell/app_const.h"
-#include "shell/app_facade.h"
-#include "shell/control_files.h"
-#include "shell/game_manager.h"
-#include "shell/thread_manager.h"
+#include "shell/base/app_const.h"
+#include "shell/base/app_facade.h"
+#include "shell/update/control_files.h"
+#include "shell/update/game_manager.h"
+#include "shell/update/thread_manager.h"
 #include "tests/support/fake_watchdog_clock.h"
 #include "tests/support/http_test_server.h"
 

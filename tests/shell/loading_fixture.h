@@ -20,8 +20,8 @@
 #include "engine/platform/host_settings.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_types.h"
-#include "shell/game_manager.h"
-#include "shell/ui_loading.h"
+#include "shell/update/game_manager.h"
+#include "shell/update/ui_loading.h"
 
 namespace loadingtest {
 

@@ -8,7 +8,7 @@
 
 #include "engine/platform/host_settings.h"
 #include "engine/render/frame_buffer.h"
-#include "shell/ui_loading.h"
+#include "shell/update/ui_loading.h"
 #include "tests/support/client_fixture.h"
 #include "ui/screen_scale_util.h"
 

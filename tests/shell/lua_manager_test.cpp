@@ -1,4 +1,4 @@
-#include "shell/lua_manager.h"
+#include "shell/script/lua_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,15 @@
 #include "engine/core/player.h"
 #include "engine/core/scene.h"
 #include "engine/io/file_util.h"
-#include "shell/app_const.h"
-#include "shell/app_facade.h"
-#include "shell/game_manager.h"
-#include "shell/lua_bundles.h"
-#include "shell/lua_helper.h"
-#include "shell/manager_name.h"
-#include "shell/network_manager.h"
+#include "shell/base/app_const.h"
+#include "shell/base/app_facade.h"
+#include "shell/base/manager_name.h"
+#include "shell/framework.h"
 #include "shell/scene_manager.h"
+#include "shell/script/lua_bundles.h"
+#include "shell/script/lua_helper.h"
+#include "shell/script/network_manager.h"
+#include "shell/update/game_manager.h"
 #include "tests/support/lua_bundle_fixture.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +42,7 @@ class ScriptHost : public ::testing::Test {
   void SetUp() override {
     player = std::make_unique<engine::Player>(std::make_unique<engine::VirtualClock>(0.02));
     AppConst::ResetSettings();
+    InstallShell();
     LuaLoader::SetDataRoot(dir.path().string());
     host = engine::GameObject::Create("GameManager");
     lua.AddEngineLibrary(QV_LUA_LIB_DIR);

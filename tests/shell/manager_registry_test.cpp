@@ -8,8 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/core/player.h"
 #include "engine/core/scene.h"
-#include "shell/app_facade.h"
-#include "shell/component_singleton.h"
+#include "shell/base/app_facade.h"
+#include "shell/base/component_singleton.h"
 
 // Outside any namespace: the singleton messages carry the plain type name.
 class Loner : public ComponentSingleton<Loner> {

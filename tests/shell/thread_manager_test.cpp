@@ -1,4 +1,4 @@
-#include "shell/thread_manager.h"
+#include "shell/update/thread_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@
 #include "engine/core/player.h"
 #include "engine/lua/bind/engine_lua.h"
 #include "engine/lua/lua_state.h"
-#include "shell/app_facade.h"
-#include "shell/lua_manager.h"
-#include "shell/manager_name.h"
+#include "shell/base/app_facade.h"
+#include "shell/base/manager_name.h"
+#include "shell/framework.h"
 #include "tests/support/fake_watchdog_clock.h"
 #include "tests/support/http_test_server.h"
 
@@ -258,8 +258,7 @@ TEST_F(ThreadManagerTest, ExtractItemsOnlyReportAndBadItemsAreLogged) {
 // The worker reports on its own threads; a script's callback must still only run on the main thread.
 TEST_F(ThreadManagerTest, ScriptCallbackRunsOnTheMainThread) {
   engine::LuaState lua;
-  engine::RegisterEngineBindings(lua);
-  RegisterShellLua(lua);
+  RegisterAllBindings(lua);
   lua.DoString(R"(
     seen = {}
     function Queue(mgr)

@@ -12,11 +12,11 @@
 #include "engine/lua/bind/engine_lua.h"
 #include "engine/lua/lua_state.h"
 #include "engine/ui/gui.h"
-#include "shell/app_facade.h"
-#include "shell/app_view.h"
-#include "shell/black_panel.h"
-#include "shell/loading.h"
-#include "shell/show_fps.h"
+#include "shell/base/app_facade.h"
+#include "shell/update/app_view.h"
+#include "shell/update/black_panel.h"
+#include "shell/update/loading.h"
+#include "shell/update/show_fps.h"
 #include "tests/shell/loading_fixture.h"
 
 namespace loadingtest {

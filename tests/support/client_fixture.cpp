@@ -13,9 +13,9 @@
 #include "engine/io/prefs.h"
 #include "engine/platform/host_settings.h"
 #include "sdk/vun_sdk_imp.h"
-#include "shell/app_const.h"
-#include "shell/app_facade.h"
-#include "shell/game_manager.h"
+#include "shell/base/app_const.h"
+#include "shell/base/app_facade.h"
+#include "shell/update/game_manager.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "engine/assets/bundle_writer.h"
-#include "shell/app_const.h"
+#include "shell/base/app_const.h"
 
 namespace fs = std::filesystem;
 

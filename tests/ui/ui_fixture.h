@@ -15,9 +15,10 @@
 #include "engine/lua/lua_file_source.h"
 #include "engine/platform/host_settings.h"
 #include "engine/ui/ui_types.h"
-#include "shell/app_facade.h"
-#include "shell/lua_manager.h"
-#include "shell/manager_name.h"
+#include "shell/base/app_facade.h"
+#include "shell/base/manager_name.h"
+#include "shell/framework.h"
+#include "shell/script/lua_manager.h"
 #include "ui/lua_behaviour.h"
 #include "ui/ui_lua.h"
 #include "ui/ui_types.h"
@@ -41,6 +42,7 @@ class UiFixture : public ::testing::Test {
     RegisterUiFrameworkTypes();
     engine::Resources::SetSearchPaths({std::string(QV_SOURCE_DIR) + "/app/Resources"});
     managerHost = engine::GameObject::Create("GameManager");
+    InstallShell();
     scripts = AppFacade::Instance().AddManager<LuaManager>(ManagerName::Lua);
     ASSERT_NE(scripts, nullptr);
     lua = scripts->LUASTATTE();

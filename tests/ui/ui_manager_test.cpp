@@ -8,7 +8,7 @@
 #include "engine/core/layer_mask.h"
 #include "engine/core/scene.h"
 #include "services/object_pool_manager.h"
-#include "shell/ui_loading.h"
+#include "shell/update/ui_loading.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace uitest {

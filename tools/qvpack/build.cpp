@@ -13,8 +13,8 @@
 #include "engine/assets/text_asset.h"
 #include "engine/assets/texture2d.h"
 #include "engine/io/file_util.h"
-#include "shell/app_const.h"
-#include "shell/lua_bundles.h"
+#include "shell/base/app_const.h"
+#include "shell/script/lua_bundles.h"
 #include "tools/qvpack/asset_refs.h"
 #include "tools/qvpack/control_files.h"
 #include "tools/qvpack/source_tree.h"
@@ -23,7 +23,6 @@
 namespace qvpack {
 
 namespace {
-
 
 struct Output {
   std::string path;  // relative to the package root

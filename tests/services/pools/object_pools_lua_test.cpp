@@ -5,7 +5,7 @@
 #include "engine/lua/lua_state.h"
 #include "services/object_pool_manager.h"
 #include "services/res_name.h"
-#include "services/services_pools_lua.h"
+#include "services/services_lua.h"
 #include "tests/assets/loader_fixture.h"
 
 namespace loader_test {
@@ -15,7 +15,7 @@ class PoolsLua : public LoaderLuaTest {
  protected:
   void SetUp() override {
     LoaderLuaTest::SetUp();
-    RegisterServicesPoolsLua(*lua);
+    RegisterServicesLua(*lua);
     WriteManifest(engine::ManifestBuilder());
     WriteTemplateBundle("fx_hit.assetbundle", "Spark");
     StartLoader();

@@ -1,0 +1,3 @@
+#include "shell/base/my_debugger.h"
+
+void MyDebugger::Discard(std::string_view format) { (void)format; }

@@ -1,0 +1,6 @@
+#include "shell/base/shell_base_lua.h"
+
+void RegisterShellBaseLua(engine::LuaState& lua) {
+  RegisterAppConstLua(lua);
+  RegisterBaseLua(lua);
+}

@@ -1,3 +1,0 @@
-#include "shell/my_debugger.h"
-
-void MyDebugger::Discard(std::string_view format) { (void)format; }

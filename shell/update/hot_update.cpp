@@ -1,0 +1,525 @@
+#include "shell/update/hot_update.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <filesystem>
+#include <map>
+
+#include "data/qv_util.h"
+#include "data/util.h"
+#include "engine/core/log.h"
+#include "engine/core/player.h"
+#include "engine/io/file_util.h"
+#include "engine/io/prefs.h"
+#include "engine/io/url_request.h"
+#include "engine/platform/application.h"
+#include "shell/base/app_const.h"
+#include "shell/base/app_facade.h"
+#include "shell/base/manager_name.h"
+#include "shell/base/my_debugger.h"
+#include "shell/update/control_files.h"
+
+namespace fs = std::filesystem;
+using engine::Log;
+
+namespace {
+
+constexpr std::string_view kFiles = "files.txt";
+constexpr std::string_view kVersion = "version.txt";
+constexpr std::string_view kBuildVersion = "buildversion.txt";
+
+std::string WithSlash(std::string p) {
+  if (!p.empty() && p.back() != '/') p.push_back('/');
+  return p;
+}
+
+// The folder itself, without the trailing slash the roots carry.
+fs::path Folder(const std::string& root) {
+  std::string p = root;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return fs::path(p);
+}
+
+// A file that cannot be read has no digest, so it never matches a list's MD5.
+std::string DigestOrEmpty(const std::string& path) {
+  try {
+    return Util::md5file(path);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+void EnsureParent(const std::string& file) {
+  fs::path parent = fs::path(file).parent_path();
+  if (parent.empty()) return;
+  engine::IoStatus s = engine::CreateDirectories(parent);
+  if (!s) Log::Error(s.error());
+}
+
+// A client killed during a download leaves its transfer's temporary file ("<target>.<pid>-<n>.part")
+// behind. Files of another process are stale; this process's own may belong to a live transfer.
+void RemoveStalePartFiles(const std::string& dataRoot) {
+  auto files = engine::ListFilesRecursive(dataRoot);
+  if (!files) return;
+  const std::string own = "." + std::to_string(::getpid()) + "-";
+  for (const std::string& path : files.value()) {
+    std::string name = std::filesystem::path(path).filename().string();
+    if (name.size() < 5 || name.compare(name.size() - 5, 5, ".part") != 0 || name.find(own) != std::string::npos)
+      continue;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    if (!ec) Log::Info("removed the unfinished download " + path);
+  }
+}
+
+}  // namespace
+
+UpdateRoots UpdateRoots::Current() {
+  UpdateRoots r;
+  r.dataRoot = WithSlash(Util::LocalDataRoot());
+  r.packageRoot = WithSlash(Util::AppContentPath());
+  r.android = Util::platform() == "android";
+  return r;
+}
+
+HotUpdate::HotUpdate(engine::Behaviour& owner, UpdateRoots roots, UpdateHooks hooks)
+    : owner_(owner), roots_(std::move(roots)), hooks_(std::move(hooks)) {}
+
+HotUpdate::~HotUpdate() = default;
+
+void HotUpdate::Notify(std::string_view name, std::any body) {
+  if (hooks_.notify) {
+    hooks_.notify(name, std::move(body));
+  } else {
+    AppFacade::Instance().SendMessageCommand(name, std::move(body));
+  }
+}
+
+void HotUpdate::Analytics(const std::string& param) {
+  if (hooks_.analytics) hooks_.analytics(param);
+}
+
+std::string HotUpdate::Stamp() const { return hooks_.stamp ? hooks_.stamp() : CurrentStamp(); }
+
+std::string HotUpdate::BaseUrl() const { return QvUtil::GetUpdateUrl(); }
+
+// ---- operations ----
+
+void HotUpdate::CheckExtractResource() { owner_.StartCoroutine(RunResourceCheck()); }
+
+void HotUpdate::ResetUpdate() {
+  downloadFileNums = 0;
+  downloadFileSize = 0;
+  inbox_->failed = false;
+  downFailNum = 0;
+  mustNum = 0;
+  fileSize = 0;
+  {
+    std::lock_guard lock(inbox_->mu);
+    inbox_->files.clear();
+  }
+  mustUpdateFiles.clear();
+  owner_.StartCoroutine(RunUpdateDecision());
+}
+
+void HotUpdate::GotoUpdate() { owner_.StartCoroutine(RunDownload()); }
+
+bool HotUpdate::IsDownOK(const std::string& file) const {
+  std::lock_guard lock(inbox_->mu);
+  return std::find(inbox_->files.begin(), inbox_->files.end(), file) != inbox_->files.end();
+}
+
+void HotUpdate::OnThreadCompleted(DownloadInbox& inbox, const NotiData& record) {
+  if (record.evName == NotiConst::UPDATE_DOWNLOAD) {
+    std::string file;
+    if (auto* s = std::any_cast<std::string>(&record.evParam)) file = *s;
+    Log::Info("NotiConst.UPDATE_DOWNLOAD:" + file);
+    std::lock_guard lock(inbox.mu);
+    inbox.files.push_back(std::move(file));
+  } else if (record.evName == NotiConst::THREAD_FAILURE) {
+    Log::Info("下载失败1111");
+    inbox.failed = true;
+  }
+}
+
+// ---- A, B ----
+
+engine::Task HotUpdate::RunResourceCheck() {
+  fs::path root = Folder(roots_.dataRoot);
+  bool complete = engine::DirectoryExists(root) && engine::DirectoryExists(root / "lua") &&
+                  engine::FileExists(root / kFiles) && engine::FileExists(root / kVersion);
+  if (complete) {
+    engine::Task next = RunBuildCheck();
+    co_await next;
+  } else {
+    engine::Task next = RunExtraction();
+    co_await next;
+  }
+}
+
+engine::Task HotUpdate::RunBuildCheck() {
+  std::string packaged;
+  engine::Task read = ReadPackageText(std::string(kBuildVersion), &packaged);
+  co_await read;
+  engine::IoResult<std::string> local = engine::ReadAllText(roots_.dataRoot + std::string(kBuildVersion));
+  if (local.ok() && local.value() == packaged) {
+    engine::Task next = RunVersionCheck();
+    co_await next;
+  } else {
+    engine::Task next = RunExtraction();
+    co_await next;
+  }
+}
+
+engine::Task HotUpdate::ReadPackageText(std::string rel, std::string* out) {
+  if (!roots_.android) {
+    *out = engine::ReadAllText(roots_.packageRoot + rel).value_or("");
+    co_return;
+  }
+  auto req = std::make_shared<engine::UrlRequest>(roots_.packageRoot + rel);
+  co_await req;
+  *out = req->error().empty() ? req->text() : std::string();
+  engine::NextFrame frame;
+  co_await frame;
+}
+
+// ---- C ----
+
+bool HotUpdate::RecreateDataRoot() {
+  fs::path root = Folder(roots_.dataRoot);
+  if (engine::DirectoryExists(root)) {
+    std::error_code ec;
+    bool empty = fs::is_empty(root, ec);
+    if (!engine::FileExists(root / kDataRootMarker) && !(empty && !ec)) {
+      Log::Error("refusing to delete the data root '" + root.string() + "': it is not empty and was not made by " +
+                 "this client (no " + std::string(kDataRootMarker) + " file in it); nothing was deleted");
+      return false;
+    }
+    engine::IoStatus del = engine::DeleteRecursive(root);
+    if (!del) {
+      Log::Error("cannot delete the data root: " + del.error());
+      return false;
+    }
+  }
+  return EnsureDataRoot();
+}
+
+bool HotUpdate::EnsureDataRoot() {
+  fs::path root = Folder(roots_.dataRoot);
+  if (engine::DirectoryExists(root)) return true;
+  engine::IoStatus made = engine::CreateDirectories(root);
+  if (made) made = engine::WriteAtomic(root / kDataRootMarker, std::string_view("made by the client\n"));
+  if (!made) Log::Error("cannot create the data root: " + made.error());
+  return made.ok();
+}
+
+engine::Task HotUpdate::ExtractFile(std::string rel) {
+  std::string source = roots_.packageRoot + rel;
+  std::string target = roots_.dataRoot + rel;
+  MyDebugger::Log("正在解包文件:>" + source);
+  EnsureParent(target);
+  if (roots_.android) {
+    auto req = std::make_shared<engine::UrlRequest>(source);
+    co_await req;
+    // An unreadable package file leaves an empty file in its place.
+    std::vector<uint8_t> none;
+    engine::IoStatus w = engine::WriteAtomic(target, req->error().empty() ? req->bytes() : none);
+    if (!w) Log::Error(w.error());
+    engine::NextFrame frame;
+    co_await frame;
+  } else {
+    engine::IoStatus del = engine::DeleteRecursive(target);
+    engine::IoStatus copy = del ? engine::CopyFile(source, target) : del;
+    if (!copy) Log::Error(copy.error());
+  }
+  engine::WaitForEndOfFrame end;
+  co_await end;
+}
+
+engine::Task HotUpdate::RunExtraction() {
+  Analytics("event_start_unpack");
+  if (!RecreateDataRoot()) co_return;
+  engine::DeleteRecursive(roots_.dataRoot + std::string(kFiles));
+  Notify(NotiConst::EXTRACT_START, std::string("正在解包文件:>files.txt"));
+  engine::Task list = ExtractFile(std::string(kFiles));
+  co_await list;
+
+  std::vector<std::string> kept;
+  std::string text = engine::ReadAllText(roots_.dataRoot + std::string(kFiles)).value_or("");
+  for (const std::string& line : SplitLines(text)) {
+    if (line.find("lua/") == std::string::npos && line.find("net/") == std::string::npos) continue;
+    std::optional<ResourceEntry> e = ParseResourceLine(line);
+    if (!e) continue;
+    kept.push_back(e->path);
+  }
+  const size_t n = kept.size();
+  for (size_t i = 0; i < n; ++i) {
+    Notify(NotiConst::EXTRACT_PROGRESS, std::to_string(i + 1) + "," + std::to_string(n));
+    if (!IsSafeRelativePath(kept[i])) {
+      Log::Error("files.txt: refused to extract '" + kept[i] + "': the path leads outside the data root");
+      continue;
+    }
+    engine::Task one = ExtractFile(kept[i]);
+    co_await one;
+  }
+  for (std::string_view control : {kVersion, kBuildVersion}) {
+    engine::Task one = ExtractFile(std::string(control));
+    co_await one;
+  }
+  Analytics("event_end_unpack");
+  Notify(NotiConst::EXTRACT_FINISH, std::string("解包完成!!!"));
+  engine::WaitForSeconds pause(0.1f);
+  co_await pause;
+  engine::Task next = RunVersionCheck();
+  co_await next;
+}
+
+// ---- D ----
+
+engine::Task HotUpdate::RunVersionCheck() {
+  stamp_ = Stamp();
+  std::string url = BaseUrl() + std::string(kVersion) + "?v=" + stamp_;
+  MyDebugger::Log("LoadUpdate---->>>" + url);
+  int rate = engine::PlayerPrefs::GetFloat(std::string(AppConst::AppPrefix) + "ratevalue", 0.0f) == 0.0f ? 60 : 30;
+
+  auto req = std::make_shared<engine::UrlRequest>(url);
+  co_await req;
+  if (!req->error().empty()) {
+    MyDebugger::Log("下载版本文件出错:{0}", req->error());
+    QvUtil::isTiShen = 0;
+    if (hooks_.hideProgress) hooks_.hideProgress(true);
+    owner_.StartCoroutine(RunUpdateDecision());
+  } else {
+    newverstr = req->text();
+    channels = ReviewEntries(newverstr);
+    MyDebugger::Log("newverstr:" + newverstr);
+    std::string build;
+    engine::Task read = ReadPackageText(std::string(kBuildVersion), &build);
+    co_await read;
+    std::string current = QvUtil::GetSubChannel() + ":" + build;
+    MyDebugger::Log("currChannel:" + current);
+    bool review = std::find(channels.begin(), channels.end(), current) != channels.end();
+    QvUtil::isTiShen = review ? 1 : 0;
+    if (hooks_.hideProgress) hooks_.hideProgress(!review);
+    MyDebugger::Log(review ? "该渠道正在提审！" : "正常启动游戏");
+    owner_.StartCoroutine(RunUpdateDecision());
+  }
+  engine::Screen::set_sleepTimeout(engine::SleepTimeout::NeverSleep);
+  engine::Application::set_targetFrameRate(rate);
+  if (engine::Player* p = engine::Player::Current()) p->SetTargetFrameRate(rate);
+}
+
+// ---- E ----
+
+engine::Task HotUpdate::RunUpdateDecision() {
+  Analytics("event_start_check_ver");
+  if (!AppConst::IsUpdate) {
+    Log::Info("UpdateMode Close!");
+    engine::Task init = InitializeAssets();
+    co_await init;
+    co_return;
+  }
+  if (newverstr.empty()) {
+    MyDebugger::Log("版本文件读取失败，不更新");
+    Notify(NotiConst::UPDATE_FAILURE);
+    co_return;
+  }
+  Notify(NotiConst::UPDATE_CHECK);
+  stamp_ = Stamp();
+  if (QvUtil::isTiShen != 0) {
+    MyDebugger::Log("该渠道正在提审，不需要更新！");
+    Notify(NotiConst::UPDATE_FINISH, std::string("NOT"));
+    co_return;
+  }
+  int64_t localVersion = 0;
+  if (!ReadVersions(&localVersion)) co_return;
+  if (localVersion >= newver) {
+    MyDebugger::Log("不需要更新！");
+    Notify(NotiConst::UPDATE_FINISH, std::string("NOT"));
+    co_return;
+  }
+
+  MyDebugger::Log("进入更新逻辑！");
+  Analytics("event_end_check_ver");
+  Analytics("event_start_update_ab");
+  auto req = std::make_shared<engine::UrlRequest>(BaseUrl() + GameVersion + "/" + std::string(kFiles) + "?v=" + stamp_);
+  co_await req;
+  if (!req->isDone() || !req->error().empty()) {
+    Notify(NotiConst::UPDATE_FAILURE);
+    co_return;
+  }
+  filesText = req->text();
+  if (!EnsureDataRoot()) {
+    Notify(NotiConst::UPDATE_FAILURE, std::string("Error"));
+    co_return;
+  }
+  RemoveStalePartFiles(roots_.dataRoot);
+  if (!PlanDownloads(engine::ReadAllText(roots_.dataRoot + std::string(kFiles)).value_or(""))) co_return;
+
+  engine::WaitForEndOfFrame end;
+  co_await end;
+  float megabytes = static_cast<float>(fileSize) * 9.536743e-7f;  // 2^-20: exactly 10 for 10 MB
+  if (megabytes - 10.0f > 0.0f) {
+    Notify(NotiConst::UPDATE_ASK, megabytes);
+    co_return;
+  }
+  engine::Task download = RunDownload();
+  co_await download;
+}
+
+engine::Task HotUpdate::InitializeAssets() {
+  std::function<void()> done = hooks_.onResourceInited ? hooks_.onResourceInited : [] {};
+  engine::Task init = hooks_.assetInitialize ? hooks_.assetInitialize(done) : engine::Task();
+  if (init.valid()) {
+    co_await init;
+  } else {
+    done();
+  }
+}
+
+bool HotUpdate::ReadVersions(int64_t* localVersion) {
+  std::string why;
+  std::optional<VersionInfo> server = ParseVersionFile(newverstr, &why);
+  engine::IoResult<std::string> localText = engine::ReadAllText(roots_.dataRoot + std::string(kVersion));
+  std::optional<VersionInfo> local;
+  if (!server) {
+    why = "the server's version.txt: " + why;
+  } else if (!localText) {
+    why = localText.error();
+  } else if (local = ParseVersionFile(localText.value(), &why); !local) {
+    why = "the data root's version.txt: " + why;
+  }
+  if (!server || !local) {
+    // Malformed like unreadable: the update is skipped rather than left hanging.
+    Log::Error(why);
+    Notify(NotiConst::UPDATE_FAILURE);
+    return false;
+  }
+  newver = server->packageVersion;
+  GameVersion = server->gameVersion;
+  *localVersion = local->packageVersion;
+  MyDebugger::Log("newver:{0}   oldver:{1}  gameversion:{2}", newver, *localVersion, GameVersion);
+  return true;
+}
+
+bool HotUpdate::PlanDownloads(const std::string& localListText) {
+  std::map<std::string, std::string> local;
+  for (const ResourceEntry& e : ParseResourceList(localListText))
+    if (!local.emplace(e.name, e.md5).second)
+      Log::Error("files.txt: the data root's list names '" + e.name + "' twice; the first line counts");
+
+  std::vector<ResourceEntry> remote = ParseResourceList(filesText);
+  std::vector<int64_t> sizes;
+  // Everything is checked before anything is deleted.
+  for (const ResourceEntry& e : remote) {
+    if (!IsSafeRelativePath(TrimEnd(e.path))) {
+      Log::Error("files.txt: refused the entry '" + e.name + "': its path '" + e.path +
+                 "' leads outside the data root");
+      Notify(NotiConst::UPDATE_FAILURE, std::string("Error"));
+      return false;
+    }
+    std::optional<int64_t> size = ParseDecimal(e.size);
+    if (!size || *size < 0) {
+      Log::Error("files.txt: the entry '" + e.name + "' has the size '" + e.size + "', not a byte count");
+      Notify(NotiConst::UPDATE_FAILURE);
+      return false;
+    }
+    sizes.push_back(*size);
+  }
+
+  for (size_t i = 0; i < remote.size(); ++i) {
+    const ResourceEntry& e = remote[i];
+    std::string target = roots_.dataRoot + TrimEnd(e.path);
+    EnsureParent(target);
+    std::string md5 = Trim(e.md5);
+    auto known = local.find(e.name);
+    if (known != local.end() && known->second == md5) continue;
+    if (engine::FileExists(target)) {
+      if (DigestOrEmpty(target) == md5) continue;
+      engine::DeleteRecursive(target);
+    }
+    // A path listed twice is counted twice but fetched once, as the lists have always been read.
+    fileSize += sizes[i];
+    ++mustNum;
+    bool recorded =
+        std::any_of(mustUpdateFiles.begin(), mustUpdateFiles.end(), [&](const auto& m) { return m.first == e.path; });
+    if (!recorded) mustUpdateFiles.emplace_back(e.path, md5 + "|" + e.path);
+    MyDebugger::Log("要更新文件：{0} 大小：{1}", e.path, sizes[i]);
+  }
+  MyDebugger::Log("总共需更新{0}个文件，总大小：{1}", mustNum, fileSize);
+  return true;
+}
+
+// ---- F ----
+
+engine::Task HotUpdate::RunDownload() {
+  Notify(NotiConst::UPDATE_START, std::to_string(mustNum) + "|" + std::to_string(fileSize));
+  stamp_ = Stamp();
+  std::vector<std::pair<std::string, std::string>> files = mustUpdateFiles;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& value = files[i].second;
+    size_t bar = value.find('|');
+    bool ok = false;
+    engine::Task one = DownloadOne(value.substr(0, bar), value.substr(bar + 1), &ok);
+    co_await one;
+    if (!ok) co_return;
+  }
+  engine::WaitForEndOfFrame end;
+  co_await end;
+  engine::IoStatus w =
+      engine::WriteAtomic(roots_.dataRoot + std::string(kVersion), FormatVersionFile(newver, GameVersion));
+  if (w) w = engine::WriteAtomic(roots_.dataRoot + std::string(kFiles), filesText);
+  if (!w) {
+    Log::Error(w.error());
+    Notify(NotiConst::UPDATE_FAILURE, std::string("Error"));
+    co_return;
+  }
+  Analytics("event_end_update_ab");
+  Notify(NotiConst::UPDATE_FINISH);
+  if (hooks_.stopWatchdog) hooks_.stopWatchdog();
+  MyDebugger::Log("finish Update Resource Version: {0}", Util::Now());
+}
+
+engine::Task HotUpdate::DownloadOne(std::string remoteMd5, std::string rel, bool* ok) {
+  rel = TrimEnd(rel);
+  const std::string local = roots_.dataRoot + rel;
+  const std::string fileUrl = BaseUrl() + GameVersion + "/" + rel;
+  const std::string url = fileUrl + "?v=" + stamp_;
+  downFailNum = 0;
+  inbox_->failed = false;
+  Log::Info("准备下载" + fileUrl);
+  if (hooks_.beginDownload) hooks_.beginDownload(url, local);
+  for (;;) {
+    engine::WaitForEndOfFrame poll;
+    co_await poll;
+    if (IsDownOK(local)) {
+      engine::WaitForEndOfFrame settle;
+      co_await settle;
+      ++downloadFileNums;
+      int64_t length = engine::FileLength(local).value_or(0);
+      downloadFileSize += length;
+      Log::Info("下载文件：" + local + "完成，" + std::to_string(length) + "  " + std::to_string(downloadFileSize) +
+                "/" + std::to_string(fileSize));
+      *ok = DigestOrEmpty(local) == remoteMd5;
+      if (!*ok) {
+        Log::Error("MD5错误，下载失败。");
+        Notify(NotiConst::UPDATE_FAILURE, std::string("Error"));
+      }
+      co_return;
+    }
+    if (!inbox_->failed.load()) continue;
+    if (downFailNum == 3) {
+      Log::Error("下载超过3次，更新失败。");
+      Notify(NotiConst::UPDATE_FAILURE, std::string("Timed out"));
+      inbox_->failed = false;
+      co_return;
+    }
+    Log::Error("下载失败，重新下载" + fileUrl);
+    if (hooks_.beginDownload) hooks_.beginDownload(url, local);
+    inbox_->failed = false;
+    ++downFailNum;
+  }
+}
