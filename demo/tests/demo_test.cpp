@@ -71,7 +71,7 @@ std::map<std::string, std::string> FileList(const fs::path& build) {
 class DemoTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new qvpack_test::ScratchDir();
+    dir_ = new qv_test::ScratchDir("qv_demo");
     Stage(*dir_ / "src");
     Build(*dir_ / "src/v1", *dir_ / "pack/v1");
     Build(*dir_ / "src/v2", *dir_ / "pack/v2");
@@ -83,9 +83,9 @@ class DemoTest : public ::testing::Test {
   }
   static fs::path At(const std::string& rel) { return *dir_ / rel; }
 
-  static qvpack_test::ScratchDir* dir_;
+  static qv_test::ScratchDir* dir_;
 };
-qvpack_test::ScratchDir* DemoTest::dir_ = nullptr;
+qv_test::ScratchDir* DemoTest::dir_ = nullptr;
 
 // Art that differed between builds would make every update download it again.
 TEST(DemoArtTest, SameBytesOnEveryRun) {

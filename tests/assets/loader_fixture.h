@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "engine/lua/lua_class.h"
 #include "engine/lua/lua_state.h"
 #include "shell/base/base.h"
+#include "tests/support/scratch_dir.h"
 
 namespace loader_test {
 
@@ -66,8 +66,6 @@ inline engine::BundleWriter::Json Node(const std::string& name) { return {{"name
 class LoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    base_ = std::filesystem::temp_directory_path() / ("qv_loader_" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(base_ / "data");
     std::filesystem::create_directories(base_ / "pkg");
     roots.dataRoot = (base_ / "data").string() + "/";
@@ -90,8 +88,6 @@ class LoaderTest : public ::testing::Test {
     QvAssetCacheMgr::set_AssetMgr(nullptr);
     QvAssetbundleLoad::SetRootsOverride(std::nullopt);
     ClientLog::SetObserver({});
-    std::error_code ec;
-    std::filesystem::remove_all(base_, ec);
   }
 
   // Writes a bundle file `name` into the data root (or the package root).
@@ -150,7 +146,7 @@ class LoaderTest : public ::testing::Test {
     return false;
   }
 
-  std::filesystem::path base_;
+  qv_test::ScratchDir base_{"qv_loader"};
   StorageRoots roots;
   std::unique_ptr<engine::Player> player;
   engine::GameObject* host = nullptr;

@@ -5,7 +5,6 @@
 #include <zip.h>
 
 #include <any>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,6 +32,7 @@
 #include "shell/update/thread_manager.h"
 #include "tests/support/fake_watchdog_clock.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using engine::LogLevel;
@@ -140,9 +140,6 @@ struct Noti {
 class HotUpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> serial{0};
-    tmp = fs::temp_directory_path() / ("qv_hot_update_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-    fs::remove_all(tmp);
     engine::HostSettings hs = engine::HostSettings::FromMachine();
     hs.platform = engine::PlatformKind::windows;
     hs.isEditor = false;
@@ -190,7 +187,6 @@ class HotUpdateTest : public ::testing::Test {
     QvUtil::ResetState();
     QvUtil::SetDefaultUpdateUrl(savedUrl);
     host.reset();
-    fs::remove_all(tmp);
   }
 
   fs::path PackageRoot() const { return tmp / "app" / "StreamingAssets"; }
@@ -284,7 +280,7 @@ class HotUpdateTest : public ::testing::Test {
     return RunUntil([this] { return Settled(); });
   }
 
-  fs::path tmp;
+  qv_test::ScratchDir tmp{"qv_hot_update"};
   std::unique_ptr<engine::ScopedHostSettings> host;
   std::unique_ptr<engine::Player> player;
   qvtest::HttpTestServer server;

@@ -73,7 +73,7 @@ class E2eTest : public ::testing::Test {
   void ExpectUpToDate(const fs::path& dataRoot, const fs::path& packageRoot, const fs::path& serverVersionDir,
                       const std::vector<std::string>& downloaded);
 
-  qvpack_test::ScratchDir scratch_;
+  qv_test::ScratchDir scratch_{"qv_e2e"};
 };
 
 // True when `log` holds "GET <path>?v=<14 digits><then>": a request with the update's cache stamp.

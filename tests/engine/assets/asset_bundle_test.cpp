@@ -13,6 +13,7 @@
 #include "engine/core/player.h"
 #include "engine/core/time.h"
 #include "tests/engine/assets/asset_fixtures.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/system_files.h"
 
 namespace engine {
@@ -21,7 +22,7 @@ namespace {
 using assets_test::GradientPng;
 using assets_test::GradientTexture;
 using assets_test::MakeWav;
-using assets_test::ScratchDir;
+using qv_test::ScratchDir;
 
 class AssetBundleTest : public ::testing::Test {
  protected:

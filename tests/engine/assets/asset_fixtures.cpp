@@ -4,31 +4,8 @@
 
 #include <fstream>
 #include <iterator>
-#include <random>
 
 namespace assets_test {
-
-ScratchDir::ScratchDir() {
-  std::random_device rd;
-  path_ = std::filesystem::temp_directory_path() / ("qv_assets_" + std::to_string(rd()) + std::to_string(rd()));
-  std::filesystem::create_directories(path_);
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-void ScratchDir::Write(const std::string& name, const Bytes& bytes) const {
-  const auto p = path_ / name;
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-}
-
-void ScratchDir::Write(const std::string& name, const std::string& text) const {
-  Write(name, Bytes(text.begin(), text.end()));
-}
 
 std::shared_ptr<engine::Texture2D> GradientTexture(int w, int h) {
   auto t = std::make_shared<engine::Texture2D>(w, h, engine::TextureFormat::RGBA32, false);

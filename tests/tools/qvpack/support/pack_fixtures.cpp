@@ -1,8 +1,5 @@
 #include "tests/tools/qvpack/support/pack_fixtures.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -10,18 +7,6 @@
 #include "engine/assets/texture2d.h"
 
 namespace qvpack_test {
-
-ScratchDir::ScratchDir() {
-  static std::atomic<int> n{0};
-  path_ = fs::temp_directory_path() / ("qvpack_test_" + std::to_string(getpid()) + "_" + std::to_string(n++));
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
 
 void WriteFile(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());
