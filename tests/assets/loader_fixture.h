@@ -27,31 +27,11 @@
 #include "engine/lua/lua_state.h"
 #include "shell/base/base.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/wav_builder.h"
 
 namespace loader_test {
 
 using engine::Bytes;
-
-// 16-bit PCM WAV of `frames` silent frames, mono.
-inline Bytes Wav(int frames) {
-  Bytes out;
-  auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-  };
-  auto u16 = [&](uint16_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-  };
-  const uint32_t size = uint32_t(frames) * 2;
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  u32(36 + size);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  u32(16), u16(1), u16(1), u32(8000), u32(16000), u16(2), u16(16);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  u32(size);
-  out.resize(out.size() + size, 0);
-  return out;
-}
 
 inline engine::Texture2D Picture(int w, int h) { return engine::Texture2D(w, h, engine::TextureFormat::RGBA32, false); }
 

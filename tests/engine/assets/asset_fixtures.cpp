@@ -18,35 +18,6 @@ std::shared_ptr<engine::Texture2D> GradientTexture(int w, int h) {
 
 Bytes GradientPng(int w, int h) { return GradientTexture(w, h)->EncodeToPNG(); }
 
-Bytes MakeWav(int frames, int channels, int rate) {
-  Bytes out;
-  auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-  };
-  auto u16 = [&](uint16_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-  };
-  auto tag = [&](const char* t) {
-    for (; *t; ++t) out.push_back(uint8_t(*t));
-  };
-  const uint32_t data_size = uint32_t(frames) * channels * 2;
-  tag("RIFF");
-  u32(36 + data_size);
-  tag("WAVEfmt ");
-  u32(16);
-  u16(1);
-  u16(uint16_t(channels));
-  u32(uint32_t(rate));
-  u32(uint32_t(rate) * channels * 2);
-  u16(uint16_t(channels * 2));
-  u16(16);
-  tag("data");
-  u32(data_size);
-  for (int i = 0; i < frames * channels; ++i) u16(uint16_t(int16_t((i % 200) * 100 - 10000)));
-  return out;
-}
-
 Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

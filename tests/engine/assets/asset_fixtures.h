@@ -1,4 +1,4 @@
-// Small fixtures for the asset tests: pictures, sounds and fonts made in memory.
+// Small fixtures for the asset tests: pictures and zips made in memory.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -16,8 +16,6 @@ using engine::Bytes;
 // A w x h RGBA32 texture whose pixel (x, y) is (x*16, y*16, 100, 200): every pixel tells where it is.
 std::shared_ptr<engine::Texture2D> GradientTexture(int w, int h);
 Bytes GradientPng(int w, int h);
-// 16-bit PCM WAV of `frames` frames of a ramp.
-Bytes MakeWav(int frames, int channels, int rate);
 Bytes ReadFile(const std::string& path);
 // A zip with exactly these entries and no checks (indexes the writer never would write, packages).
 Bytes RawZip(const std::vector<std::pair<std::string, std::string>>& entries);

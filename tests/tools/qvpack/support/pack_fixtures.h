@@ -16,7 +16,6 @@ void WriteFile(const fs::path& file, const engine::Bytes& bytes);
 std::string ReadFile(const fs::path& file);
 
 engine::Bytes Png(int w, int h);
-engine::Bytes Wav(int frames, int rate = 8000);
 
 // Every file below `dir` with its bytes: compares folders before and after a command.
 std::map<std::string, std::string> Snapshot(const fs::path& dir);
