@@ -10,6 +10,7 @@
 
 #include "tests/e2e/support/child_process.h"
 #include "tests/e2e/support/event_log.h"
+#include "tests/support/required_tools.h"
 #include "tests/tools/qvpack/support/pack_fixtures.h"
 
 namespace e2e {
