@@ -13,6 +13,7 @@
 
 #include "demo/tools/demo_art.h"
 #include "engine/assets/asset_bundle.h"
+#include "tests/support/required_tools.h"
 #include "tests/tools/qvpack/support/pack_fixtures.h"
 #include "tools/qvpack/build.h"
 #include "tools/qvpack/package.h"
@@ -71,7 +72,7 @@ std::map<std::string, std::string> FileList(const fs::path& build) {
 class DemoTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new qvpack_test::ScratchDir();
+    dir_ = new qv_test::ScratchDir("qv_demo");
     Stage(*dir_ / "src");
     Build(*dir_ / "src/v1", *dir_ / "pack/v1");
     Build(*dir_ / "src/v2", *dir_ / "pack/v2");
@@ -83,9 +84,9 @@ class DemoTest : public ::testing::Test {
   }
   static fs::path At(const std::string& rel) { return *dir_ / rel; }
 
-  static qvpack_test::ScratchDir* dir_;
+  static qv_test::ScratchDir* dir_;
 };
-qvpack_test::ScratchDir* DemoTest::dir_ = nullptr;
+qv_test::ScratchDir* DemoTest::dir_ = nullptr;
 
 // Art that differed between builds would make every update download it again.
 TEST(DemoArtTest, SameBytesOnEveryRun) {
@@ -108,7 +109,14 @@ TEST_F(DemoTest, VersionTwoChangesOnlyTheUpdatedBundles) {
   EXPECT_EQ(qvpack_test::ReadFile(At("pack/v2/version.txt")), "2|1001");
 }
 
+// Empty in a build without the client.
+std::string ClientBinary() {
 #ifdef QVCLIENT_BINARY
+  return QVCLIENT_BINARY;
+#else
+  return {};
+#endif
+}
 
 struct ClientRun {
   int status = -1;
@@ -137,8 +145,8 @@ std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 // Runs the client to its end; the frame and time limits only bound a client that never quits.
 ClientRun RunClient(const fs::path& app, const fs::path& persist, int port, const fs::path& events) {
   fs::remove(events);
-  const std::string cmd = std::string(QVCLIENT_BINARY) + " --app-dir " + Quote(app) + " --persistent-dir " +
-                          Quote(persist) + " --data-root " + Quote(persist / "quelt_windows") +
+  const std::string cmd = ClientBinary() + " --app-dir " + Quote(app) + " --persistent-dir " + Quote(persist) +
+                          " --data-root " + Quote(persist / "quelt_windows") +
                           " --update-url http://127.0.0.1:" + std::to_string(port) + "/ --event-log " + Quote(events) +
                           " --auto-confirm --virtual-clock --screen 360x640 --screenshot " +
                           Quote(persist.parent_path() / "shot.png") + " --max-frames 3000 --max-seconds 120 >" +
@@ -177,6 +185,7 @@ std::vector<std::string> ScriptCalls(const ClientRun& run) {
 }
 
 TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
+  if (!qv_test::Executable(ClientBinary())) QV_SKIP_OR_FAIL(qv_test::kMissingClient);
   std::string error;
   qvpack::PackageOptions package;
   package.build = At("pack/v1");
@@ -220,7 +229,5 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   EXPECT_THAT(ScriptCalls(second), ElementsAre("Network.Start", "Game.OnInitOK", "PlatformSdk.ExitPanel",
                                                "Network.kickout", "Network.Unload"));
 }
-
-#endif
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/base/app_const.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -65,18 +66,11 @@ TEST(NameTransform, IsTheIdentity) {
 
 class EncryptionStreamTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qv_encrypt_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   static Bytes Read(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  std::filesystem::path dir_;
+  qv_test::ScratchDir dir_{"qv_encrypt"};
 };
 
 TEST_F(EncryptionStreamTest, ScramblesInPlaceAndLeavesNoTemporaryFile) {
@@ -88,7 +82,7 @@ TEST_F(EncryptionStreamTest, ScramblesInPlaceAndLeavesNoTemporaryFile) {
   Bytes expected = original;
   EncryptUtil::packXor(expected);
   EXPECT_EQ(Read(path), expected);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
 
   EncryptUtil::EncryptionStream(path.string());
   EXPECT_EQ(Read(path), original);

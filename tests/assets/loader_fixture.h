@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,31 +26,12 @@
 #include "engine/lua/lua_class.h"
 #include "engine/lua/lua_state.h"
 #include "shell/base/base.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/wav_builder.h"
 
 namespace loader_test {
 
 using engine::Bytes;
-
-// 16-bit PCM WAV of `frames` silent frames, mono.
-inline Bytes Wav(int frames) {
-  Bytes out;
-  auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-  };
-  auto u16 = [&](uint16_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-  };
-  const uint32_t size = uint32_t(frames) * 2;
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  u32(36 + size);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  u32(16), u16(1), u16(1), u32(8000), u32(16000), u16(2), u16(16);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  u32(size);
-  out.resize(out.size() + size, 0);
-  return out;
-}
 
 inline engine::Texture2D Picture(int w, int h) { return engine::Texture2D(w, h, engine::TextureFormat::RGBA32, false); }
 
@@ -66,8 +46,6 @@ inline engine::BundleWriter::Json Node(const std::string& name) { return {{"name
 class LoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    base_ = std::filesystem::temp_directory_path() / ("qv_loader_" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(base_ / "data");
     std::filesystem::create_directories(base_ / "pkg");
     roots.dataRoot = (base_ / "data").string() + "/";
@@ -90,8 +68,6 @@ class LoaderTest : public ::testing::Test {
     QvAssetCacheMgr::set_AssetMgr(nullptr);
     QvAssetbundleLoad::SetRootsOverride(std::nullopt);
     ClientLog::SetObserver({});
-    std::error_code ec;
-    std::filesystem::remove_all(base_, ec);
   }
 
   // Writes a bundle file `name` into the data root (or the package root).
@@ -150,7 +126,7 @@ class LoaderTest : public ::testing::Test {
     return false;
   }
 
-  std::filesystem::path base_;
+  qv_test::ScratchDir base_{"qv_loader"};
   StorageRoots roots;
   std::unique_ptr<engine::Player> player;
   engine::GameObject* host = nullptr;

@@ -23,7 +23,7 @@ class CacheMgr : public LoaderTest {
   }
   void WriteSkillBundle(const std::vector<std::string>& clips) {
     engine::BundleWriter w("audio_skill.assetbundle");
-    for (const std::string& c : clips) w.AddAudio(c, Wav(40));
+    for (const std::string& c : clips) w.AddAudio(c, qv_test::MakeWav(40));
     Write(w, "audio_skill.assetbundle");
   }
   QvAssetCacheMgr& mgr = QvAssetCacheMgr::Instance();
@@ -90,7 +90,7 @@ TEST_F(Audio, SkillBundleIsReadThroughGetAbAndAMissingClipCallsNothing) {
 
 TEST_F(Audio, OtherBundlesCallBackAlsoWithNone) {
   engine::BundleWriter w("audio_ui.assetbundle");
-  w.AddAudio("click", Wav(10));
+  w.AddAudio("click", qv_test::MakeWav(10));
   Write(w, "audio_ui.assetbundle");
   std::vector<bool> arrivedNone;
   mgr.LoadAudio("audio_ui.assetbundle", "none", {},

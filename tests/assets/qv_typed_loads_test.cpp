@@ -87,7 +87,7 @@ TEST_F(TypedLoads, TextAndByteLoadsCloseTheBundleAndALaterLoadStillWorks) {
 
 TEST_F(TypedLoads, AudioLoadIsSynchronous) {
   engine::BundleWriter w("audio_ui.assetbundle");
-  w.AddAudio("click", Wav(80));
+  w.AddAudio("click", qv_test::MakeWav(80));
   Write(w, "audio_ui.assetbundle");
   std::shared_ptr<engine::AudioClip> clip;
   loader->LoadAudio("audio_ui", "click", [&](const std::shared_ptr<engine::AudioClip>& c) { clip = c; });

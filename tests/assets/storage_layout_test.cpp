@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 TEST(BundleFileName, IsTheBundleName) {
@@ -17,20 +19,16 @@ TEST(BundleFileName, IsTheBundleName) {
 class Resolution : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = std::filesystem::temp_directory_path() /
-            ("qv_layout_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(base_);
     std::filesystem::create_directories(base_ / "data");
     std::filesystem::create_directories(base_ / "pkg");
     roots_.dataRoot = (base_ / "data").string() + "/";
     roots_.packageRoot = (base_ / "pkg").string() + "/";
   }
-  void TearDown() override { std::filesystem::remove_all(base_); }
   void Touch(const std::string& path) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path) << "x";
   }
-  std::filesystem::path base_;
+  qv_test::ScratchDir base_{"qv_layout"};
   StorageRoots roots_;
 };
 

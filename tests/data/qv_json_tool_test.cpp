@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "tests/support/scratch_dir.h"
 
 namespace Demo {
 
@@ -410,8 +411,7 @@ TEST_F(JsonToolTest, PathHelpers) {
   EXPECT_THROW(QvJsonTool::ToObjectByPath<Demo::Item>(R"({"ClassName":"Demo.Other"})"), JsonDataError);
   EXPECT_THROW(QvJsonTool::ToObjectByPath<Demo::Item>("{broken"), nlohmann::json::parse_error);
 
-  const auto dir = std::filesystem::path(testing::TempDir()) / "qv_json_tool_test";
-  std::filesystem::create_directories(dir);
+  qv_test::ScratchDir dir{"qv_json_tool"};
   const auto file = dir / "item.json";
   QvJsonTool::SaveJson(Json(Demo::Item{5, "中", 0, false}), file);
   const auto item = QvJsonTool::ToObjectByPathIO<Demo::Item>(file);
@@ -425,7 +425,6 @@ TEST_F(JsonToolTest, PathHelpers) {
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, empty.string() + " Miss "));
   EXPECT_THROW(QvJsonTool::ToObjectByPathIO<Demo::Item>(dir / "missing.json"), JsonDataError);
   EXPECT_THROW(QvJsonTool::SaveJson("{}", dir / "no_dir" / "x.json"), JsonDataError);
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(JsonToolTest, ReadJsonAndToObjectOfAbsentText) {

@@ -16,6 +16,7 @@
 #include "engine/platform/host_settings.h"
 #include "engine/render/camera.h"
 #include "engine/ui/layout_group.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -241,18 +242,9 @@ TEST(QvUtilPoints, GridCellAndConversions) {
 // GB2312 conversion and the private chat store below a scratch data root.
 class QvUtilChat : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("qv_chat_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-    Util::SetDataRootOverride(root_.string());
-  }
-  void TearDown() override {
-    Util::SetDataRootOverride("");
-    std::filesystem::remove_all(root_);
-  }
-  std::filesystem::path root_;
+  void SetUp() override { Util::SetDataRootOverride(root_.path().string()); }
+  void TearDown() override { Util::SetDataRootOverride(""); }
+  qv_test::ScratchDir root_{"qv_chat"};
 };
 
 TEST_F(QvUtilChat, Gb2312EncodingAndSubstitution) {

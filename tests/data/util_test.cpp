@@ -14,6 +14,7 @@
 #include "engine/io/prefs.h"
 #include "engine/platform/host_settings.h"
 #include "shell/base/app_const.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -71,19 +72,12 @@ TEST(UtilHash, Md5AndBase64) {
 
 class UtilFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qv_util_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Write(const std::string& name, const std::string& bytes) {
     auto p = (dir_ / name).string();
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
   }
-  std::filesystem::path dir_;
+  qv_test::ScratchDir dir_{"qv_util"};
 };
 
 TEST_F(UtilFiles, ReadHashAndMeasure) {
@@ -186,7 +180,7 @@ TEST(UtilHost, ReachabilityAndPlatform) {
 
 TEST_F(UtilFiles, CheckRuntimeFileInTheEditor) {
   engine::HostSettings h;
-  h.dataPath = dir_.string();
+  h.dataPath = dir_.path().string();
   {
     engine::ScopedHostSettings outside(h);
     EXPECT_EQ(Util::CheckRuntimeFile(), 0);
@@ -208,7 +202,7 @@ TEST_F(UtilFiles, CheckRuntimeFileInTheEditor) {
 TEST_F(UtilFiles, VersionFilesComeFromTheDataRoot) {
   engine::HostSettings h;
   h.platform = engine::PlatformKind::ios;
-  h.persistentDataPath = dir_.string();
+  h.persistentDataPath = dir_.path().string();
   engine::ScopedHostSettings scoped(h);
   std::filesystem::create_directories(dir_ / "quelt_windows");
   Write("quelt_windows/version.txt", "1.2.3");

@@ -13,7 +13,7 @@ using ::testing::HasSubstr;
 class ClientOptionsTest : public E2eTest {};
 
 TEST_F(ClientOptionsTest, ExitStatusNamesTheProblem) {
-  if (!HaveClient()) GTEST_SKIP() << "qvclient is not part of this build";
+  if (!HaveClient()) QV_SKIP_OR_FAIL(qv_test::kMissingClient);
   fs::create_directories(scratch_ / "app");
   const std::string app = (scratch_ / "app").string();
   const std::string persistent = (scratch_ / "persistent").string();

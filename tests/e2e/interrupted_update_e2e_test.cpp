@@ -40,8 +40,8 @@ std::map<std::string, std::string> Md5sByPath(const std::string& filesTxt) {
 class InterruptedUpdateTest : public E2eTest {
  protected:
   void SetUp() override {
-    if (!HaveClient()) GTEST_SKIP() << "qvclient is not part of this build";
-    if (!NginxServer::Binary()) GTEST_SKIP() << "nginx is not installed (scripts/deps.sh installs it)";
+    if (!HaveClient()) QV_SKIP_OR_FAIL(qv_test::kMissingClient);
+    if (!NginxServer::Binary()) QV_SKIP_OR_FAIL(qv_test::kMissingNginx);
     v1_ = BuildGame("v1", {1, "1000", "b1", "v1", 0});
     v2_ = BuildGame("v2", {2, "1001", "b1", "v2", kBlobBytes});
     ASSERT_FALSE(HasFailure());

@@ -35,7 +35,7 @@ int ServedPort(ChildProcess& serve) {
 class QvpackRoundTripTest : public E2eTest {};
 
 TEST_F(QvpackRoundTripTest, BuildListPackageUpdateServeAndUpdateTheClient) {
-  if (!HaveClient()) GTEST_SKIP() << "qvclient is not part of this build";
+  if (!HaveClient()) QV_SKIP_OR_FAIL(qv_test::kMissingClient);
   const fs::path v1 = BuildGame("v1", {1, "1000", "b1", "v1", 0});
   const fs::path v2 = BuildGame("v2", {2, "1001", "b1", "v2", 0});
   ASSERT_FALSE(HasFailure());

@@ -16,7 +16,7 @@ using ::testing::ElementsAreArray;
 class GameUpdateTest : public E2eTest {
  protected:
   void SetUp() override {
-    if (!HaveClient()) GTEST_SKIP() << "qvclient is not part of this build";
+    if (!HaveClient()) QV_SKIP_OR_FAIL(qv_test::kMissingClient);
     v1_ = BuildGame("v1", {1, "1000", "b1", "v1", 0});
     v2_ = BuildGame("v2", {2, "1001", "b1", "v2", 0});
     ASSERT_FALSE(HasFailure());
@@ -60,7 +60,7 @@ class GameUpdateTest : public E2eTest {
 
 TEST_F(GameUpdateTest, FirstStartExtractsAndUpdatesThenASecondStartHasNothingToDo) {
   auto server = StartNginx();
-  if (!server) GTEST_SKIP() << "nginx is not installed (scripts/deps.sh installs it)";
+  if (!server) QV_SKIP_OR_FAIL(qv_test::kMissingNginx);
   ASSERT_TRUE(server->running());
   const auto appBefore = qvpack_test::Snapshot(app_);
   const fs::path data = scratch_ / "persistent/quelt_windows";
@@ -122,7 +122,7 @@ TEST_F(GameUpdateTest, ServerDownSkipsTheUpdateAndStartsTheScripts) {
 
 TEST_F(GameUpdateTest, SimulatedAndroidPackageExtractsThroughTheArchiveAndUpdates) {
   auto server = StartNginx();
-  if (!server) GTEST_SKIP() << "nginx is not installed (scripts/deps.sh installs it)";
+  if (!server) QV_SKIP_OR_FAIL(qv_test::kMissingNginx);
   ASSERT_TRUE(server->running());
   const fs::path app = scratch_ / "android";
   Qvpack({"package", v1_.string(), app.string(), "--resources", QV_SOURCE_DIR "/app/Resources", "--android"});

@@ -14,6 +14,7 @@
 #include "sdk/sdk_script.h"
 #include "sdk/vun_sdk_imp.h"
 #include "tests/support/fake_java.h"
+#include "tests/support/scratch_dir.h"
 
 namespace vunsdk::testing {
 
@@ -23,14 +24,10 @@ inline const std::string kConfig = "com.zorvik.platform.PlatformConfig";
 class SdkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("qv_sdk_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
     engine::HostSettings s = engine::HostSettings::FromMachine();
     s.platform = engine::PlatformKind::android;
     s.isEditor = false;
-    s.persistentDataPath = dir.string();
+    s.persistentDataPath = dir.path().string();
     s.screenWidth = 64;
     s.screenHeight = 32;
     host = std::make_unique<engine::ScopedHostSettings>(s);
@@ -51,7 +48,6 @@ class SdkTest : public ::testing::Test {
     java.reset();
     player.reset();
     host.reset();
-    std::filesystem::remove_all(dir);
   }
   // Init with the fake installed, then forget its calls.
   void InitSdk() {
@@ -61,7 +57,7 @@ class SdkTest : public ::testing::Test {
   void SetPlatform(engine::PlatformKind kind) { engine::Host().platform = kind; }
   std::vector<std::string> TakeScripts() { return std::exchange(scripts, {}); }
 
-  std::filesystem::path dir;
+  qv_test::ScratchDir dir{"qv_sdk"};
   std::unique_ptr<engine::ScopedHostSettings> host;
   std::unique_ptr<engine::Player> player;
   std::unique_ptr<engine::testing::FakeJava> java;

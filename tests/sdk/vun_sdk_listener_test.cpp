@@ -62,7 +62,7 @@ TEST_F(ListenerTest, MalformedMessagesDoNothing) {
   player->RunFrame();
   EXPECT_TRUE(log.texts(engine::LogLevel::Error).empty());
   EXPECT_FALSE(engine::Application::isQuitRequested());
-  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST_F(ListenerTest, ObjectsMissingTheirMembersDoNothing) {

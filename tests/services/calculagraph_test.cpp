@@ -132,17 +132,24 @@ TEST(Calculagraph, CallbacksAddedAndRemovedFromManyThreads) {
   EXPECT_EQ(f.calls.load(), 800);
 }
 
+// The waiter is held in its sleep until the watchdog is gone. A regression either blocks the destructor on
+// that waiter or loses the callback; both fail after a bound instead of hanging until the ctest timeout.
 TEST(Calculagraph, DestroyedWhileWaitingIsSafe) {
+  constexpr auto kBound = 5s;
   auto clock = std::make_shared<FakeClock>();
-  std::promise<void> fired;
+  auto fired = std::make_shared<std::promise<void>>();  // shared: a late waiter may outlive a failed test
+  std::future<void> firedFuture = fired->get_future();
   std::promise<void> destroyed;
   auto dog = std::make_unique<Calculagraph>(std::any(), clock);
-  dog->AddTimeOver([&](const std::any&) { fired.set_value(); });
+  dog->AddTimeOver([fired](const std::any&) { fired->set_value(); });
   clock->onSleep = [f = destroyed.get_future().share()](int64_t) { f.wait(); };
   dog->Start();
-  dog.reset();
+  std::future<void> reset = std::async(std::launch::async, [&dog] { dog.reset(); });
+  const bool resetReturned = reset.wait_for(kBound) == std::future_status::ready;
   destroyed.set_value();
-  fired.get_future().wait();
+  ASSERT_TRUE(resetReturned) << "destroying the watchdog waited " << kBound.count() << " s for its sleeping waiter";
+  EXPECT_EQ(firedFuture.wait_for(kBound), std::future_status::ready)
+      << "the waiter did not call TimeOver within " << kBound.count() << " s after its watchdog was destroyed";
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 #include "shell/update/game_manager.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,6 +26,7 @@
 #include "shell/main_entry.h"
 #include "shell/scene_manager.h"
 #include "shell/start_up_command.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using engine::LogLevel;
@@ -39,9 +38,6 @@ namespace {
 class GameManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> serial{0};
-    tmp =
-        fs::temp_directory_path() / ("qv_game_manager_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
     engine::HostSettings hs = engine::HostSettings::FromMachine();
     hs.persistentDataPath = (tmp / "persist").string();
     hs.dataPath = (tmp / "app").string();
@@ -86,7 +82,6 @@ class GameManagerTest : public ::testing::Test {
     SceneManager::set_Instance(nullptr);
     QvUtil::SetDefaultUpdateUrl(savedUrl);
     host.reset();
-    fs::remove_all(tmp);
   }
 
   GameManager* Boot() {
@@ -95,7 +90,7 @@ class GameManagerTest : public ::testing::Test {
   }
   int Count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
 
-  fs::path tmp;
+  qv_test::ScratchDir tmp{"qv_game_manager"};
   std::unique_ptr<engine::ScopedHostSettings> host;
   std::unique_ptr<engine::Player> player;
   engine::GameObject* hostObject = nullptr;

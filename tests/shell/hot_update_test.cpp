@@ -5,7 +5,6 @@
 #include <zip.h>
 
 #include <any>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,6 +32,7 @@
 #include "shell/update/thread_manager.h"
 #include "tests/support/fake_watchdog_clock.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using engine::LogLevel;
@@ -140,9 +140,6 @@ struct Noti {
 class HotUpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> serial{0};
-    tmp = fs::temp_directory_path() / ("qv_hot_update_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-    fs::remove_all(tmp);
     engine::HostSettings hs = engine::HostSettings::FromMachine();
     hs.platform = engine::PlatformKind::windows;
     hs.isEditor = false;
@@ -190,7 +187,6 @@ class HotUpdateTest : public ::testing::Test {
     QvUtil::ResetState();
     QvUtil::SetDefaultUpdateUrl(savedUrl);
     host.reset();
-    fs::remove_all(tmp);
   }
 
   fs::path PackageRoot() const { return tmp / "app" / "StreamingAssets"; }
@@ -242,6 +238,14 @@ class HotUpdateTest : public ::testing::Test {
     ClearSeen();
     Boot();
   }
+  // A table's first case boots the client, every later one restarts it on the disk the last one left.
+  void StartClient() {
+    if (gm) {
+      Restart();
+    } else {
+      Boot();
+    }
+  }
 
   bool Saw(const std::string& name) const {
     std::lock_guard lock(mu);
@@ -284,7 +288,7 @@ class HotUpdateTest : public ::testing::Test {
     return RunUntil([this] { return Settled(); });
   }
 
-  fs::path tmp;
+  qv_test::ScratchDir tmp{"qv_hot_update"};
   std::unique_ptr<engine::ScopedHostSettings> host;
   std::unique_ptr<engine::Player> player;
   qvtest::HttpTestServer server;
@@ -363,11 +367,7 @@ TEST_F(HotUpdateTest, BuildIdentifierDecidesBetweenKeepingAndWiping) {
     ExtractedDataRoot("1|1000", c.localBuild);
     Write(DataRoot() / "ui/downloaded.assetbundle", "from an earlier update");
     Serve("1|1000", "1000", {});
-    if (gm) {
-      Restart();
-    } else {
-      Boot();
-    }
+    StartClient();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(Saw("ExtractStart"), c.extracted);
     EXPECT_EQ(fs::exists(DataRoot() / "ui/downloaded.assetbundle"), !c.extracted);
@@ -399,11 +399,7 @@ TEST_F(HotUpdateTest, ReviewEntryMustMatchSubChannelAndBuildExactly) {
     Serve("2|v2|9:other|0:build-1", "v2", {changed});
     server.ClearRequests();
     progressShown.clear();
-    if (gm) {
-      Restart();
-    } else {
-      Boot();
-    }
+    StartClient();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(QvUtil::isTiShen, c.review ? 1 : 0);
     EXPECT_EQ(progressShown, (std::vector<bool>{!c.review}));
@@ -421,11 +417,7 @@ TEST_F(HotUpdateTest, LocalVersionNotOlderMeansNoUpdate) {
     ExtractedDataRoot(local);
     Serve("2|v2", "v2", {{"lua/main.bytes", "print(2)"}});
     server.ClearRequests();
-    if (gm) {
-      Restart();
-    } else {
-      Boot();
-    }
+    StartClient();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(UpdateSeen(), (std::vector<Noti>{{"UpdateCheck", ""}, {"UpdateFinish", "NOT"}}));
     EXPECT_EQ(server.CountRequests("/v2/files.txt"), 0);
@@ -441,11 +433,7 @@ TEST_F(HotUpdateTest, TenMegabytesDownloadAtOnceOneByteMoreAsksFirst) {
     std::vector<Res> files = {{"ui/a.assetbundle", "aaa", 5 * 1024 * 1024},
                               {"ui/b.assetbundle", "bb", 5 * 1024 * 1024 + extra}};
     Serve("2|v2", "v2", files);
-    if (gm) {
-      Restart();
-    } else {
-      Boot();
-    }
+    StartClient();
     ASSERT_TRUE(RunToEnd());
     if (extra == 0) {
       EXPECT_FALSE(Saw("UpdateAsk"));
@@ -529,11 +517,7 @@ TEST_F(HotUpdateTest, UnreachableServerSkipsTheUpdate) {
     server.SetFault(c.missing, qvtest::HttpFault::NotFound());
     server.ClearRequests();
     progressShown.clear();
-    if (gm) {
-      Restart();
-    } else {
-      Boot();
-    }
+    StartClient();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(Named("UpdateFailure"), (std::vector<Noti>{{"UpdateFailure", ""}}));
     EXPECT_FALSE(Saw("UpdateStart"));
@@ -561,11 +545,7 @@ TEST_F(HotUpdateTest, MalformedNumbersEndTheDecision) {
     if (c.sizeText)
       server.SetFile("/v2/files.txt",
                      "lua/main.bytes|" + Md5(changed.content) + "|" + c.sizeText + "|lua/main.bytes\n");
-    if (gm) {
-      Restart();
-    } else {
-      Boot();
-    }
+    StartClient();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(Named("UpdateFailure"), (std::vector<Noti>{{"UpdateFailure", ""}}));
     EXPECT_EQ(Read(DataRoot() / "lua/main.bytes"), "print(1)");
@@ -596,11 +576,7 @@ TEST_F(HotUpdateTest, WrongBytesFailWithoutRetry) {
     Serve("2|v2", "v2", {changed, {"ui/later.assetbundle", "later"}});
     server.SetFault("/v2/lua/main.bytes", c.fault);
     server.ClearRequests();
-    if (gm) {
-      Restart();
-    } else {
-      Boot();
-    }
+    StartClient();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(Named("UpdateFailure"), (std::vector<Noti>{{"UpdateFailure", "Error"}}));
     EXPECT_EQ(server.CountRequests("/v2/lua/main.bytes"), 1);
@@ -657,11 +633,7 @@ TEST_F(HotUpdateTest, PathOutsideTheDataRootIsRefusedBeforeAnythingIsDeleted) {
     Res changed{"lua/main.bytes", "print(2)"};
     Serve("2|v2", "v2", {changed});
     server.SetFile("/v2/files.txt", ListOf({changed}) + "evil|" + Md5("x") + "|1|" + bad + "\n");
-    if (gm) {
-      Restart();
-    } else {
-      Boot();
-    }
+    StartClient();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(Named("UpdateFailure"), (std::vector<Noti>{{"UpdateFailure", "Error"}}));
     EXPECT_EQ(log.Count("refused the entry 'evil'"), 1);

@@ -1,9 +1,7 @@
 // The loading screen in a whole update: the game manager clones it, the message view feeds it, and its
 // confirm and retry buttons drive the update on to the script start.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,6 +18,7 @@
 #include "shell/update/thread_manager.h"
 #include "tests/shell/loading_fixture.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -36,9 +35,6 @@ std::string Line(const std::string& path, const std::string& content, int64_t si
 class LoadingUpdate : public LoadingFixture {
  protected:
   engine::HostSettings MakeHost() override {
-    static std::atomic<int> serial{0};
-    tmp = fs::temp_directory_path() / ("qv_loading_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-    fs::remove_all(tmp);
     engine::HostSettings hs = Host();
     hs.platform = engine::PlatformKind::windows;
     hs.isEditor = false;
@@ -70,7 +66,6 @@ class LoadingUpdate : public LoadingFixture {
     QvUtil::ResetState();
     QvUtil::SetDefaultUpdateUrl(savedUrl);
     LoadingFixture::TearDown();
-    fs::remove_all(tmp);
   }
 
   static void Write(const fs::path& p, const std::string& text) {
@@ -105,7 +100,7 @@ class LoadingUpdate : public LoadingFixture {
   }
   UILoading* Screen() const { return UILoading::Instance(); }
 
-  fs::path tmp;
+  qv_test::ScratchDir tmp{"qv_loading"};
   qvtest::HttpTestServer server;
   std::string savedUrl;
   bool scriptsStarted = false;

@@ -25,6 +25,7 @@
 #include "shell/script/network_manager.h"
 #include "shell/update/game_manager.h"
 #include "tests/support/lua_bundle_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using engine::LogLevel;
@@ -64,7 +65,7 @@ class ScriptHost : public ::testing::Test {
     return out;
   }
 
-  ScopedTempDir dir{"qv_lua_host"};
+  qv_test::ScratchDir dir{"qv_lua_host"};
   LuaBundleFixture lua{dir.path()};
   std::unique_ptr<engine::Player> player;
   engine::GameObject* host = nullptr;

@@ -24,6 +24,7 @@
 #include "shell/framework.h"
 #include "tests/support/fake_watchdog_clock.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -118,10 +119,6 @@ struct Listener : View {
 class ThreadManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("qv_thread_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
     player = std::make_unique<engine::Player>(std::make_unique<engine::VirtualClock>(0.02));
     auto* host = engine::GameObject::Create("GameManager");
     mgr = host->AddComponent<ThreadManager>();
@@ -132,7 +129,6 @@ class ThreadManagerTest : public ::testing::Test {
   }
   void TearDown() override {
     player.reset();  // destroys the manager: its thread and transfer end here
-    std::filesystem::remove_all(dir);
   }
   void Download(const std::string& url, const std::string& file) {
     ThreadEvent ev{std::string(NotiConst::UPDATE_DOWNLOAD), {url, file}};
@@ -141,7 +137,7 @@ class ThreadManagerTest : public ::testing::Test {
   std::string Local(const std::string& name) const { return (dir / name).string(); }
 
   engine::ScopedLogCapture quiet;
-  std::filesystem::path dir;
+  qv_test::ScratchDir dir{"qv_thread"};
   std::unique_ptr<engine::Player> player;
   ThreadManager* mgr = nullptr;
   Listener* listener = nullptr;

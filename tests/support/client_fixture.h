@@ -32,6 +32,7 @@
 #include "engine/assets/bundle_writer.h"
 #include "engine/core/player.h"
 #include "tests/support/lua_bundle_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace engine {
 class ScopedHostSettings;
@@ -104,7 +105,7 @@ class ClientFixture {
   void Record(const struct Message& m);
 
   ClientOptions options_;
-  ScopedTempDir temp_;
+  qv_test::ScratchDir temp_;
   std::filesystem::path app_, persistent_, server_;
   LuaBundleFixture lua_;
   engine::ManifestBuilder manifest_;

@@ -1,9 +1,7 @@
 #include "tests/support/lua_bundle_fixture.h"
 
-#include <atomic>
 #include <cctype>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -85,24 +83,4 @@ std::vector<std::string> LuaBundleFixture::BundleNames() const {
   std::vector<std::string> out;
   for (const auto& [name, assets] : bundles_) out.push_back(name);
   return out;
-}
-
-ScopedTempDir::ScopedTempDir(std::string_view prefix) {
-  static std::atomic<int> counter{0};
-  std::random_device rd;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path p = fs::temp_directory_path() /
-                 (std::string(prefix) + "_" + std::to_string(rd()) + "_" + std::to_string(counter++));
-    std::error_code ec;
-    if (fs::create_directories(p, ec)) {
-      path_ = p;
-      return;
-    }
-  }
-  throw std::runtime_error("cannot make a temporary folder");
-}
-
-ScopedTempDir::~ScopedTempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
 }

@@ -40,16 +40,3 @@ class LuaBundleFixture {
   std::string key_;
   std::map<std::string, std::map<std::string, std::string>> bundles_;  // bundle -> asset -> text
 };
-
-// A fresh folder below the system's temporary directory, removed with everything in it at the end.
-class ScopedTempDir {
- public:
-  explicit ScopedTempDir(std::string_view prefix = "qv_test");
-  ~ScopedTempDir();
-  ScopedTempDir(const ScopedTempDir&) = delete;
-  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 #include "assets/qv_assetbundle_load.h"
 #include "assets/resource_manager.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/bundle_writer.h"
 #include "engine/core/scene.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace uitest {
@@ -25,11 +25,8 @@ class PanelManagerTest : public UiFixture {
  protected:
   void SetUp() override {
     UiFixture::SetUp();
-    std::random_device rd;
-    dir = fs::temp_directory_path() / ("qv_panels_" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(dir);
     StorageRoots roots;
-    roots.dataRoot = dir.string() + "/";
+    roots.dataRoot = dir.path().string() + "/";
     roots.packageRoot = roots.dataRoot;
     roots.dataRootUrl = "file://" + roots.dataRoot;
     QvAssetbundleLoad::SetRootsOverride(roots);
@@ -50,8 +47,6 @@ class PanelManagerTest : public UiFixture {
     for (auto& b : engine::AssetBundle::GetAllLoadedAssetBundles()) b->Unload(true);
     UiFixture::TearDown();
     QvAssetbundleLoad::SetRootsOverride(std::nullopt);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
   int Panels(const char* name) const {
     int n = 0;
@@ -59,7 +54,7 @@ class PanelManagerTest : public UiFixture {
     return n;
   }
 
-  fs::path dir;
+  qv_test::ScratchDir dir{"qv_panels"};
   PanelManager* pm = nullptr;
   GameObject* parentObject = nullptr;
 };

@@ -95,7 +95,7 @@ bool HasStampedGet(const std::string& log, const std::string& path, const std::s
   return false;
 }
 
-bool E2eTest::HaveClient() { return !ClientBinary().empty(); }
+bool E2eTest::HaveClient() { return qv_test::Executable(ClientBinary()); }
 
 std::string E2eTest::ClientBinary() {
 #ifdef QVCLIENT_BINARY

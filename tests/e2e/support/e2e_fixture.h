@@ -10,6 +10,7 @@
 
 #include "tests/e2e/support/child_process.h"
 #include "tests/e2e/support/event_log.h"
+#include "tests/support/required_tools.h"
 #include "tests/tools/qvpack/support/pack_fixtures.h"
 
 namespace e2e {
@@ -73,7 +74,7 @@ class E2eTest : public ::testing::Test {
   void ExpectUpToDate(const fs::path& dataRoot, const fs::path& packageRoot, const fs::path& serverVersionDir,
                       const std::vector<std::string>& downloaded);
 
-  qvpack_test::ScratchDir scratch_;
+  qv_test::ScratchDir scratch_{"qv_e2e"};
 };
 
 // True when `log` holds "GET <path>?v=<14 digits><then>": a request with the update's cache stamp.

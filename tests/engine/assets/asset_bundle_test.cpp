@@ -13,15 +13,17 @@
 #include "engine/core/player.h"
 #include "engine/core/time.h"
 #include "tests/engine/assets/asset_fixtures.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/system_files.h"
+#include "tests/support/wav_builder.h"
 
 namespace engine {
 namespace {
 
 using assets_test::GradientPng;
 using assets_test::GradientTexture;
-using assets_test::MakeWav;
-using assets_test::ScratchDir;
+using qv_test::MakeWav;
+using qv_test::ScratchDir;
 
 class AssetBundleTest : public ::testing::Test {
  protected:

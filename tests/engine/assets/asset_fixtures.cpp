@@ -4,31 +4,8 @@
 
 #include <fstream>
 #include <iterator>
-#include <random>
 
 namespace assets_test {
-
-ScratchDir::ScratchDir() {
-  std::random_device rd;
-  path_ = std::filesystem::temp_directory_path() / ("qv_assets_" + std::to_string(rd()) + std::to_string(rd()));
-  std::filesystem::create_directories(path_);
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-void ScratchDir::Write(const std::string& name, const Bytes& bytes) const {
-  const auto p = path_ / name;
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-}
-
-void ScratchDir::Write(const std::string& name, const std::string& text) const {
-  Write(name, Bytes(text.begin(), text.end()));
-}
 
 std::shared_ptr<engine::Texture2D> GradientTexture(int w, int h) {
   auto t = std::make_shared<engine::Texture2D>(w, h, engine::TextureFormat::RGBA32, false);
@@ -40,35 +17,6 @@ std::shared_ptr<engine::Texture2D> GradientTexture(int w, int h) {
 }
 
 Bytes GradientPng(int w, int h) { return GradientTexture(w, h)->EncodeToPNG(); }
-
-Bytes MakeWav(int frames, int channels, int rate) {
-  Bytes out;
-  auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-  };
-  auto u16 = [&](uint16_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-  };
-  auto tag = [&](const char* t) {
-    for (; *t; ++t) out.push_back(uint8_t(*t));
-  };
-  const uint32_t data_size = uint32_t(frames) * channels * 2;
-  tag("RIFF");
-  u32(36 + data_size);
-  tag("WAVEfmt ");
-  u32(16);
-  u16(1);
-  u16(uint16_t(channels));
-  u32(uint32_t(rate));
-  u32(uint32_t(rate) * channels * 2);
-  u16(uint16_t(channels * 2));
-  u16(16);
-  tag("data");
-  u32(data_size);
-  for (int i = 0; i < frames * channels; ++i) u16(uint16_t(int16_t((i % 200) * 100 - 10000)));
-  return out;
-}
 
 Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,4 +1,4 @@
-// Small fixtures for the asset tests: a scratch folder, pictures, sounds and fonts made in memory.
+// Small fixtures for the asset tests: pictures and zips made in memory.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -13,25 +13,9 @@ namespace assets_test {
 
 using engine::Bytes;
 
-// A fresh folder below the system temp dir, removed with the fixture.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  const std::filesystem::path& path() const { return path_; }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  void Write(const std::string& name, const Bytes& bytes) const;
-  void Write(const std::string& name, const std::string& text) const;
-
- private:
-  std::filesystem::path path_;
-};
-
 // A w x h RGBA32 texture whose pixel (x, y) is (x*16, y*16, 100, 200): every pixel tells where it is.
 std::shared_ptr<engine::Texture2D> GradientTexture(int w, int h);
 Bytes GradientPng(int w, int h);
-// 16-bit PCM WAV of `frames` frames of a ramp.
-Bytes MakeWav(int frames, int channels, int rate);
 Bytes ReadFile(const std::string& path);
 // A zip with exactly these entries and no checks (indexes the writer never would write, packages).
 Bytes RawZip(const std::vector<std::pair<std::string, std::string>>& entries);

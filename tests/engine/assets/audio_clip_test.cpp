@@ -4,12 +4,12 @@
 
 #include "engine/assets/background_loader.h"
 #include "engine/core/main_thread.h"
-#include "tests/engine/assets/asset_fixtures.h"
+#include "tests/support/wav_builder.h"
 
 namespace engine {
 namespace {
 
-using assets_test::MakeWav;
+using qv_test::MakeWav;
 
 class AudioClipTest : public ::testing::Test {
  protected:

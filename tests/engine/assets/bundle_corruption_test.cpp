@@ -8,11 +8,12 @@
 #include "engine/assets/text_asset.h"
 #include "engine/core/log.h"
 #include "tests/engine/assets/asset_fixtures.h"
+#include "tests/support/scratch_dir.h"
 
 namespace engine {
 namespace {
 
-using assets_test::ScratchDir;
+using qv_test::ScratchDir;
 
 const std::string kPayload = "payload-0123456789-payload-0123456789";
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/assets/asset_fixtures.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/system_files.h"
 
 namespace engine {
@@ -105,7 +106,7 @@ TEST(Font, UnreadableFontsFailWithTheFileName) {
   error.clear();
   EXPECT_FALSE(Font::FromFile("/nonexistent/face.ttf", &error));
   EXPECT_NE(error.find("/nonexistent/face.ttf"), std::string::npos);
-  assets_test::ScratchDir dir;
+  qv_test::ScratchDir dir;
   dir.Write("bad.ttf", std::string("not a font at all"));
   error.clear();
   EXPECT_FALSE(Font::FromFile(dir.File("bad.ttf"), &error));

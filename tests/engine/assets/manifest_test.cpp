@@ -4,6 +4,7 @@
 #include "engine/assets/asset_bundle_manifest.h"
 #include "engine/assets/bundle_writer.h"
 #include "tests/engine/assets/asset_fixtures.h"
+#include "tests/support/scratch_dir.h"
 
 namespace engine {
 namespace {
@@ -55,7 +56,7 @@ TEST(Manifest, BadGraphsAreRefusedNamingTheBundles) {
 }
 
 TEST(Manifest, ManifestBundleRoundTripsWithVariants) {
-  assets_test::ScratchDir dir;
+  qv_test::ScratchDir dir;
   ManifestBuilder b;
   b.AddBundle("ui.assetbundle", {"tex_ui.hd"});
   b.AddBundle("tex_ui.hd", {}, true);

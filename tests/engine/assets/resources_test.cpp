@@ -9,11 +9,13 @@
 #include "engine/assets/text_asset.h"
 #include "engine/core/log.h"
 #include "tests/engine/assets/asset_fixtures.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/wav_builder.h"
 
 namespace engine {
 namespace {
 
-using assets_test::ScratchDir;
+using qv_test::ScratchDir;
 
 class ResourcesTest : public ::testing::Test {
  protected:
@@ -38,7 +40,7 @@ TEST_F(ResourcesTest, FoldersAreSearchedInOrder) {
 
 TEST_F(ResourcesTest, TypesComeFromTheFileKinds) {
   app_.Write("pic.png", assets_test::GradientPng(4, 2));
-  app_.Write("beep.wav", assets_test::MakeWav(80, 1, 8000));
+  app_.Write("beep.wav", qv_test::MakeWav(80, 1, 8000));
   app_.Write("m.mat.json", std::string(R"({"shader":"s","textures":{"_MainTex":"pic"}})"));
   app_.Write("s.sprite.json", std::string(R"({"texture":"pic","rect":[0,0,2,2]})"));
   auto tex = Resources::Load<Texture2D>("pic");

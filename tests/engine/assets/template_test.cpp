@@ -16,12 +16,13 @@
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "tests/engine/assets/asset_fixtures.h"
+#include "tests/support/scratch_dir.h"
 
 namespace engine {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using assets_test::ScratchDir;
+using qv_test::ScratchDir;
 
 enum class Mode { Slow, Fast };
 struct Stats {

@@ -8,6 +8,7 @@
 #include "engine/core/main_thread.h"
 #include "engine/io/url_request.h"
 #include "tests/engine/assets/asset_fixtures.h"
+#include "tests/support/scratch_dir.h"
 
 namespace engine {
 namespace {
@@ -51,7 +52,7 @@ bool Finish(UrlRequest& r) {
 }
 
 TEST(UrlTexture, FinishedFileRequestDecodes) {
-  assets_test::ScratchDir dir;
+  qv_test::ScratchDir dir;
   dir.Write("pic.png", assets_test::GradientPng(6, 3));
   UrlRequest good("file://" + dir.File("pic.png"));
   UrlRequest missing("file://" + dir.File("none.png"));

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,22 +15,18 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 class CrashReporterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    static std::atomic<int> serial{0};
-    dir = fs::temp_directory_path() / ("qv_crash_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-    fs::remove_all(dir);
-    engine::CrashReporter::SetReportDirectory(dir.string());
-  }
+  void SetUp() override { engine::CrashReporter::SetReportDirectory(dir.string()); }
   void TearDown() override {
     engine::CrashReporter::SetExceptionHandler(false);
     engine::CrashReporter::SetReportDirectory("");
-    fs::remove_all(dir);
   }
 
   // Runs `crash` in a child process with the handler on; returns the signal that ended the child.
@@ -59,7 +54,8 @@ class CrashReporterTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir;
+  qv_test::ScratchDir scratch{"qv_crash"};
+  const fs::path dir = scratch / "reports";  // the reporter makes it
 };
 
 TEST_F(CrashReporterTest, FatalSignalsWriteOneReportAndStillEndTheProcess) {

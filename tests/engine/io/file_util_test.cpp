@@ -1,10 +1,11 @@
 #include "engine/io/file_util.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <fstream>
+
+#include "tests/support/scratch_dir.h"
 
 namespace engine {
 namespace {
@@ -14,13 +15,6 @@ namespace fs = std::filesystem;
 // A fresh directory per test, removed afterwards.
 class FileUtilTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "qv_file_util_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   std::string P(const std::string& rel) const { return (root_ / rel).string(); }
   void Put(const std::string& rel, const std::string& bytes) const {
     fs::create_directories(fs::path(P(rel)).parent_path());
@@ -35,7 +29,7 @@ class FileUtilTest : public ::testing::Test {
     return names;
   }
 
-  fs::path root_;
+  qv_test::ScratchDir root_{"qv_file_util"};
 };
 
 TEST(NormalizePath, TurnsBackslashesOnly) {
@@ -169,9 +163,9 @@ TEST_F(FileUtilTest, ListsFilesBelowSortedWithForwardSlashes) {
   Put("lua/sub/a.txt", "");
   Put("a.txt", "");
   fs::create_directories(P("lua/emptydir"));
-  auto files = ListFilesRecursive(NormalizePath(root_.string()) + "\\lua");
+  auto files = ListFilesRecursive(NormalizePath(root_.path().string()) + "\\lua");
   ASSERT_TRUE(files) << files.error();
-  std::string base = NormalizePath(root_.string());
+  std::string base = NormalizePath(root_.path().string());
   EXPECT_EQ(files.value(), (std::vector<std::string>{base + "/lua/b.txt", base + "/lua/sub/a.txt"}));
   EXPECT_EQ(ListFilesRecursive(P("lua/emptydir")).value(), std::vector<std::string>{});
 }

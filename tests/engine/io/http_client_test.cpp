@@ -1,7 +1,6 @@
 #include "engine/io/http_client.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <sstream>
 
 #include "tests/support/http_test_server.h"
+#include "tests/support/scratch_dir.h"
 
 namespace engine {
 namespace {
@@ -60,13 +60,6 @@ std::string Pattern(size_t n, char seed) {
 
 class HttpClientTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "qv_http_client_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Target(const std::string& name = "file.bin") const { return (dir_ / name).string(); }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -79,7 +72,7 @@ class HttpClientTest : public ::testing::Test {
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -91,8 +84,8 @@ class HttpClientTest : public ::testing::Test {
     return HttpClient(o);
   }
 
+  qv_test::ScratchDir dir_{"qv_http_client"};
   qvtest::HttpTestServer server_;
-  fs::path dir_;
 };
 
 TEST_F(HttpClientTest, DownloadWritesTargetAndReportsProgressWithTotal) {

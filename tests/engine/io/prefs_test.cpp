@@ -1,13 +1,13 @@
 #include "engine/io/prefs.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <fstream>
 #include <limits>
 
 #include "engine/core/log.h"
+#include "tests/support/scratch_dir.h"
 
 namespace engine {
 namespace {
@@ -16,16 +16,10 @@ namespace fs = std::filesystem;
 
 class PrefsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "qv_prefs_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-    file_ = root_ / "prefs.json";
-  }
-  void TearDown() override { fs::remove_all(root_); }
   void WriteFile(const std::string& text) const { std::ofstream(file_, std::ios::binary) << text; }
 
-  fs::path root_, file_;
+  qv_test::ScratchDir root_{"qv_prefs"};
+  const fs::path file_ = root_ / "prefs.json";
 };
 
 TEST_F(PrefsTest, ValuesSurviveARestart) {

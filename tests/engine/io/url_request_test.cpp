@@ -1,7 +1,6 @@
 #include "engine/io/url_request.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <zip.h>
 
 #include <chrono>
@@ -12,6 +11,7 @@
 #include "engine/core/main_thread.h"
 #include "engine/io/zip_file.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/scratch_dir.h"
 
 namespace engine {
 namespace {
@@ -34,14 +34,8 @@ class UrlRequestTest : public ::testing::Test {
   void SetUp() override {
     MainThread::BindCurrentThread();
     MainThread::Clear();
-    std::string tmpl = (fs::temp_directory_path() / "qv_url_request_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
   }
-  void TearDown() override {
-    MainThread::Clear();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { MainThread::Clear(); }
 
   std::string Put(const std::string& name, const std::string& bytes) const {
     std::string path = (dir_ / name).string();
@@ -63,7 +57,7 @@ class UrlRequestTest : public ::testing::Test {
     return path;
   }
 
-  fs::path dir_;
+  qv_test::ScratchDir dir_{"qv_url_request"};
 };
 
 TEST_F(UrlRequestTest, FileUrlCompletesOnALaterMainThreadRun) {
@@ -121,7 +115,7 @@ TEST_F(UrlRequestTest, BadLocalUrlsCompleteWithAnErrorNamingTheProblem) {
   };
   const Case cases[] = {
       {"file://" + (dir_ / "missing.txt").string(), "missing.txt"},
-      {"file://" + dir_.string(), "cannot read file"},
+      {"file://" + dir_.path().string(), "cannot read file"},
       {"jar:file://" + apk + "!/assets/missing.txt", "assets/missing.txt"},
       {"jar:file://" + (dir_ / "nope.apk").string() + "!/assets/files.txt", "nope.apk"},
       {"jar:file://" + notZip + "!/assets/files.txt", "broken.apk"},
@@ -199,9 +193,8 @@ TEST_F(UrlRequestTest, RequestDestroyedBeforeItsJobRuns) {
 }
 
 TEST(ZipFile, ListsAndReadsEntriesAndRejectsGarbage) {
-  std::string dir = (fs::temp_directory_path() / "qv_zip_XXXXXX").string();
-  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-  std::string path = dir + "/p.zip";
+  qv_test::ScratchDir dir{"qv_zip"};
+  std::string path = dir.File("p.zip");
   int err = 0;
   zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   ASSERT_NE(z, nullptr);
@@ -220,7 +213,7 @@ TEST(ZipFile, ListsAndReadsEntriesAndRejectsGarbage) {
   EXPECT_EQ(std::string(out.begin(), out.end()), data);
 
   // A stored entry with one flipped byte fails its checksum.
-  std::string stored = dir + "/s.zip";
+  std::string stored = dir.File("s.zip");
   z = zip_open(stored.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   zip_int64_t idx = zip_file_add(z, "s.txt", zip_source_buffer(z, data.data(), data.size(), 0), 0);
   zip_set_file_compression(z, static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0);
@@ -239,7 +232,6 @@ TEST(ZipFile, ListsAndReadsEntriesAndRejectsGarbage) {
   EXPECT_FALSE(ReadZipEntry(path, "a/b.txt", &out, &error));
   EXPECT_NE(error.find("p.zip"), std::string::npos) << error;
   EXPECT_TRUE(out.empty());
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ class Program {
 };
 
 TEST(QvpackProgramTest, ExitCodesForHelpBadOptionsAndFailure) {
-  qvpack_test::ScratchDir dir;
+  qv_test::ScratchDir dir;
   WriteFile(dir / "src/lua/Main.lua", "function Main( end");
   const std::pair<std::vector<std::string>, int> cases[] = {
       {{"--help"}, 0},
@@ -106,7 +106,7 @@ TEST(QvpackProgramTest, ExitCodesForHelpBadOptionsAndFailure) {
 }
 
 TEST(QvpackProgramTest, ServePicksAFreePortAnswersAndStopsOnSignals) {
-  qvpack_test::ScratchDir dir;
+  qv_test::ScratchDir dir;
   WriteFile(dir / "www/version.txt", "3|1001|201:b7");
   for (int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(sig);

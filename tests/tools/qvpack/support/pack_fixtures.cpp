@@ -1,27 +1,13 @@
 #include "tests/tools/qvpack/support/pack_fixtures.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "engine/assets/texture2d.h"
+#include "tests/support/wav_builder.h"
 
 namespace qvpack_test {
-
-ScratchDir::ScratchDir() {
-  static std::atomic<int> n{0};
-  path_ = fs::temp_directory_path() / ("qvpack_test_" + std::to_string(getpid()) + "_" + std::to_string(n++));
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
 
 void WriteFile(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());
@@ -46,21 +32,6 @@ engine::Bytes Png(int w, int h) {
   return t.EncodeToPNG();
 }
 
-engine::Bytes Wav(int frames, int rate) {
-  auto le = [](std::string& s, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-  };
-  const uint32_t data = static_cast<uint32_t>(frames) * 2;
-  std::string s = "RIFF";
-  le(s, 36 + data, 4);
-  s += "WAVEfmt ";
-  le(s, 16, 4), le(s, 1, 2), le(s, 1, 2), le(s, rate, 4), le(s, rate * 2, 4), le(s, 2, 2), le(s, 16, 2);
-  s += "data";
-  le(s, data, 4);
-  for (int i = 0; i < frames; ++i) le(s, static_cast<uint32_t>(i * 64), 2);
-  return engine::Bytes(s.begin(), s.end());
-}
-
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> out;
   if (!fs::exists(dir)) return out;
@@ -74,7 +45,7 @@ const char* const kNetworkLua = "Network = {}\nfunction Network.Start() return '
 void WriteSmallGame(const fs::path& src) {
   WriteFile(src / "version.json", R"({"package": 3, "game": "1001", "build": "b7"})");
   WriteFile(src / "bundles/ui_common/btn.png", Png(4, 2));
-  WriteFile(src / "bundles/ui_common/click.wav", Wav(800));
+  WriteFile(src / "bundles/ui_common/click.wav", qv_test::MakeWav(800));
   WriteFile(src / "bundles/ui_main/bundle.json", R"({"dependencies": ["ui_common"]})");
   WriteFile(src / "bundles/ui_main/panel.prefab.json", R"({
     "name": "Panel",

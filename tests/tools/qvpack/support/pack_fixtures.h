@@ -1,35 +1,21 @@
-// Fixtures for the qvpack tests: a scratch folder and a small game source tree made in it.
+// Fixtures for the qvpack tests: a small game source tree, files in and out.
 #pragma once
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "engine/assets/asset.h"
+#include "tests/support/scratch_dir.h"
 
 namespace qvpack_test {
 
 namespace fs = std::filesystem;
-
-// A fresh folder below the system temp dir, removed with the object.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& rel) const { return path_ / rel; }
-
- private:
-  fs::path path_;
-};
 
 void WriteFile(const fs::path& file, const std::string& bytes);
 void WriteFile(const fs::path& file, const engine::Bytes& bytes);
 std::string ReadFile(const fs::path& file);
 
 engine::Bytes Png(int w, int h);
-engine::Bytes Wav(int frames, int rate = 8000);
 
 // Every file below `dir` with its bytes: compares folders before and after a command.
 std::map<std::string, std::string> Snapshot(const fs::path& dir);

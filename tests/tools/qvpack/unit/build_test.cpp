@@ -70,7 +70,7 @@ class QvpackBuildTest : public ::testing::Test {
     return b;
   }
 
-  qvpack_test::ScratchDir dir_;
+  qv_test::ScratchDir dir_;
   fs::path src_ = dir_ / "src", out_ = dir_ / "out";
 };
 

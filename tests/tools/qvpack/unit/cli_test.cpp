@@ -53,7 +53,7 @@ TEST(QvpackCliTest, BadOptionsExitWithTwo) {
 }
 
 TEST(QvpackCliTest, AFailedCommandExitsWithOneAndSaysWhy) {
-  qvpack_test::ScratchDir dir;
+  qv_test::ScratchDir dir;
   qvpack_test::WriteSmallGame(dir / "src");
   qvpack_test::WriteFile(dir / "src/lua/Logic/Bad.lua", "if then");
   Outcome r = Qvpack({"build", (dir / "src").string(), (dir / "out").string()});
@@ -64,7 +64,7 @@ TEST(QvpackCliTest, AFailedCommandExitsWithOneAndSaysWhy) {
 }
 
 TEST(QvpackCliTest, BuildWithAnotherKeyIsListedOnlyWithThatKey) {
-  qvpack_test::ScratchDir dir;
+  qv_test::ScratchDir dir;
   qvpack_test::WriteSmallGame(dir / "src");
   Outcome r = Qvpack({"build", (dir / "src").string(), (dir / "out").string(), "--key", "abcdefgh", "--no-engine-lib"});
   ASSERT_EQ(r.code, 0) << r.err;
@@ -78,7 +78,7 @@ TEST(QvpackCliTest, BuildWithAnotherKeyIsListedOnlyWithThatKey) {
 }
 
 TEST(QvpackCliTest, ReviewOptionRepeatsWithoutSwallowingPositionals) {
-  qvpack_test::ScratchDir dir;
+  qv_test::ScratchDir dir;
   qvpack_test::WriteSmallGame(dir / "src");
   ASSERT_EQ(Qvpack({"build", (dir / "src").string(), (dir / "build").string(), "--no-engine-lib"}).code, 0);
   Outcome r =

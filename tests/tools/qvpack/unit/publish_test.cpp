@@ -45,7 +45,7 @@ class QvpackPublishTest : public ::testing::Test {
     return u;
   }
 
-  qvpack_test::ScratchDir dir_;
+  qv_test::ScratchDir dir_;
   fs::path src_ = dir_ / "src", build_ = dir_ / "build", server_ = dir_ / "server", app_ = dir_ / "app";
 };
 

@@ -27,7 +27,7 @@ class QvpackServeTest : public ::testing::Test {
     ASSERT_GT(server_.port(), 0);
   }
 
-  qvpack_test::ScratchDir dir_;
+  qv_test::ScratchDir dir_;
   fs::path root_ = dir_ / "www";
   std::ostringstream log_;
   FileServer server_{root_, log_};

@@ -18,7 +18,7 @@ namespace {
 using ::testing::HasSubstr;
 
 // A two-entry archive whose entries carry the modification time `when`.
-engine::Bytes ZipStampedAt(const qvpack_test::ScratchDir& dir, std::time_t when) {
+engine::Bytes ZipStampedAt(const qv_test::ScratchDir& dir, std::time_t when) {
   const auto path = dir / ("stamped-" + std::to_string(when) + ".zip");
   int code = 0;
   zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -33,7 +33,7 @@ engine::Bytes ZipStampedAt(const qvpack_test::ScratchDir& dir, std::time_t when)
 }
 
 TEST(ZipTimesTest, ArchivesWrittenAtDifferentTimesBecomeIdentical) {
-  qvpack_test::ScratchDir dir;
+  qv_test::ScratchDir dir;
   engine::Bytes early = ZipStampedAt(dir, 1700000000), late = ZipStampedAt(dir, 1800000000);
   ASSERT_NE(early, late);
   std::string error;
@@ -58,7 +58,7 @@ TEST(ZipTimesTest, FixedBundleStillOpensWithItsAssets) {
 }
 
 TEST(ZipTimesTest, BrokenArchivesAreRefusedAndLeftAlone) {
-  qvpack_test::ScratchDir dir;
+  qv_test::ScratchDir dir;
   const engine::Bytes good = ZipStampedAt(dir, 1700000000);
   // The central directory sits just before the 22-byte end record; its first entry starts at the
   // offset the end record names (bytes 16..19 of it).
