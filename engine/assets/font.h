@@ -72,7 +72,8 @@ class Font : public Asset {
   // Renders the glyph for a software renderer; false when the face has no glyph for `ch`.
   bool GetGlyphRaster(char32_t ch, GlyphRaster& out, int size = 0, FontStyle style = FontStyle::Normal) const;
 
-  // UTF-8 to UTF-16 (invalid bytes become U+FFFD); what the text layout counts as characters.
+  // UTF-8 to UTF-16 (engine/core/utf8.h: each invalid byte becomes U+FFFD); what the text layout counts
+  // as characters.
   static std::u16string ToUtf16(std::string_view utf8);
 
  private:

@@ -1,13 +1,16 @@
-// UTF-8 <-> UTF-16 conversion for the text widgets, which count characters in UTF-16 code units.
-// Malformed UTF-8 bytes become U+FFFD each, so a bad byte never shifts later character indices.
+// UTF-16 for the text widgets, which count characters in UTF-16 code units. The conversion is
+// engine/core/utf8.h: malformed UTF-8 bytes become U+FFFD each, so a bad byte never shifts later
+// character indices.
 #pragma once
 #include <string>
 #include <string_view>
 
+#include "engine/core/utf8.h"
+
 namespace engine::utf16 {
 
-std::u16string FromUtf8(std::string_view s);
-std::string ToUtf8(std::u16string_view s);
+inline std::u16string FromUtf8(std::string_view s) { return utf8::ToUtf16(s); }
+inline std::string ToUtf8(std::u16string_view s) { return utf8::FromUtf16(s); }
 
 inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 inline bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }

@@ -1,6 +1,7 @@
 #include "shell/script/lua_helper.h"
 
 #include "engine/core/log.h"
+#include "engine/core/utf8.h"
 #include "engine/lua/lua_types.h"
 #include "shell/base/app_facade.h"
 #include "shell/base/manager_name.h"
@@ -27,11 +28,4 @@ void LuaHelper::OnJsonCallFunc(const std::string& data, const engine::LuaFunctio
   if (func.valid()) func.Call(data);
 }
 
-size_t LuaHelper::Utf16Length(std::string_view utf8) {
-  size_t units = 0;
-  for (unsigned char ch : utf8) {
-    if ((ch & 0xC0) != 0x80) ++units;  // a lead or single byte starts a character
-    if ((ch & 0xF8) == 0xF0) ++units;  // four-byte sequences are surrogate pairs
-  }
-  return units;
-}
+size_t LuaHelper::Utf16Length(std::string_view utf8) { return engine::utf8::Utf16Length(utf8); }

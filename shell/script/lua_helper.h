@@ -28,6 +28,6 @@ class LuaHelper {
   // scripts count), then calls `func` with `data` when it is a live handle.
   static void OnJsonCallFunc(const std::string& data, const engine::LuaFunction& func);
 
-  // Length of UTF-8 text in UTF-16 code units.
+  // Length of UTF-8 text in UTF-16 code units, as engine/core/utf8.h decodes it.
   static size_t Utf16Length(std::string_view utf8);
 };

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 
+#include "assets/control_files.h"
 #include "data/qv_util.h"
 #include "data/util.h"
 #include "engine/core/log.h"
@@ -20,16 +21,12 @@
 #include "shell/base/app_facade.h"
 #include "shell/base/manager_name.h"
 #include "shell/base/my_debugger.h"
-#include "shell/update/control_files.h"
+#include "shell/update/request_stamp.h"
 
 namespace fs = std::filesystem;
 using engine::Log;
 
 namespace {
-
-constexpr std::string_view kFiles = "files.txt";
-constexpr std::string_view kVersion = "version.txt";
-constexpr std::string_view kBuildVersion = "buildversion.txt";
 
 std::string WithSlash(std::string p) {
   if (!p.empty() && p.back() != '/') p.push_back('/');
@@ -150,7 +147,7 @@ void HotUpdate::OnThreadCompleted(DownloadInbox& inbox, const NotiData& record) 
 engine::Task HotUpdate::RunResourceCheck() {
   fs::path root = Folder(roots_.dataRoot);
   bool complete = engine::DirectoryExists(root) && engine::DirectoryExists(root / "lua") &&
-                  engine::FileExists(root / kFiles) && engine::FileExists(root / kVersion);
+                  engine::FileExists(root / kFilesTxt) && engine::FileExists(root / kVersionTxt);
   if (complete) {
     engine::Task next = RunBuildCheck();
     co_await next;
@@ -162,9 +159,9 @@ engine::Task HotUpdate::RunResourceCheck() {
 
 engine::Task HotUpdate::RunBuildCheck() {
   std::string packaged;
-  engine::Task read = ReadPackageText(std::string(kBuildVersion), &packaged);
+  engine::Task read = ReadPackageText(std::string(kBuildVersionTxt), &packaged);
   co_await read;
-  engine::IoResult<std::string> local = engine::ReadAllText(roots_.dataRoot + std::string(kBuildVersion));
+  engine::IoResult<std::string> local = engine::ReadAllText(roots_.dataRoot + std::string(kBuildVersionTxt));
   if (local.ok() && local.value() == packaged) {
     engine::Task next = RunVersionCheck();
     co_await next;
@@ -242,13 +239,13 @@ engine::Task HotUpdate::ExtractFile(std::string rel) {
 engine::Task HotUpdate::RunExtraction() {
   Analytics("event_start_unpack");
   if (!RecreateDataRoot()) co_return;
-  engine::DeleteRecursive(roots_.dataRoot + std::string(kFiles));
+  engine::DeleteRecursive(roots_.dataRoot + std::string(kFilesTxt));
   Notify(NotiConst::EXTRACT_START, std::string("正在解包文件:>files.txt"));
-  engine::Task list = ExtractFile(std::string(kFiles));
+  engine::Task list = ExtractFile(std::string(kFilesTxt));
   co_await list;
 
   std::vector<std::string> kept;
-  std::string text = engine::ReadAllText(roots_.dataRoot + std::string(kFiles)).value_or("");
+  std::string text = engine::ReadAllText(roots_.dataRoot + std::string(kFilesTxt)).value_or("");
   for (const std::string& line : SplitLines(text)) {
     if (line.find("lua/") == std::string::npos && line.find("net/") == std::string::npos) continue;
     std::optional<ResourceEntry> e = ParseResourceLine(line);
@@ -265,7 +262,7 @@ engine::Task HotUpdate::RunExtraction() {
     engine::Task one = ExtractFile(kept[i]);
     co_await one;
   }
-  for (std::string_view control : {kVersion, kBuildVersion}) {
+  for (std::string_view control : {kVersionTxt, kBuildVersionTxt}) {
     engine::Task one = ExtractFile(std::string(control));
     co_await one;
   }
@@ -281,7 +278,7 @@ engine::Task HotUpdate::RunExtraction() {
 
 engine::Task HotUpdate::RunVersionCheck() {
   stamp_ = Stamp();
-  std::string url = BaseUrl() + std::string(kVersion) + "?v=" + stamp_;
+  std::string url = BaseUrl() + std::string(kVersionTxt) + "?v=" + stamp_;
   MyDebugger::Log("LoadUpdate---->>>" + url);
   int rate = engine::PlayerPrefs::GetFloat(std::string(AppConst::AppPrefix) + "ratevalue", 0.0f) == 0.0f ? 60 : 30;
 
@@ -297,7 +294,7 @@ engine::Task HotUpdate::RunVersionCheck() {
     channels = ReviewEntries(newverstr);
     MyDebugger::Log("newverstr:" + newverstr);
     std::string build;
-    engine::Task read = ReadPackageText(std::string(kBuildVersion), &build);
+    engine::Task read = ReadPackageText(std::string(kBuildVersionTxt), &build);
     co_await read;
     std::string current = QvUtil::GetSubChannel() + ":" + build;
     MyDebugger::Log("currChannel:" + current);
@@ -345,7 +342,8 @@ engine::Task HotUpdate::RunUpdateDecision() {
   MyDebugger::Log("进入更新逻辑！");
   Analytics("event_end_check_ver");
   Analytics("event_start_update_ab");
-  auto req = std::make_shared<engine::UrlRequest>(BaseUrl() + GameVersion + "/" + std::string(kFiles) + "?v=" + stamp_);
+  auto req =
+      std::make_shared<engine::UrlRequest>(BaseUrl() + GameVersion + "/" + std::string(kFilesTxt) + "?v=" + stamp_);
   co_await req;
   if (!req->isDone() || !req->error().empty()) {
     Notify(NotiConst::UPDATE_FAILURE);
@@ -357,7 +355,7 @@ engine::Task HotUpdate::RunUpdateDecision() {
     co_return;
   }
   RemoveStalePartFiles(roots_.dataRoot);
-  if (!PlanDownloads(engine::ReadAllText(roots_.dataRoot + std::string(kFiles)).value_or(""))) co_return;
+  if (!PlanDownloads(engine::ReadAllText(roots_.dataRoot + std::string(kFilesTxt)).value_or(""))) co_return;
 
   engine::WaitForEndOfFrame end;
   co_await end;
@@ -383,7 +381,7 @@ engine::Task HotUpdate::InitializeAssets() {
 bool HotUpdate::ReadVersions(int64_t* localVersion) {
   std::string why;
   std::optional<VersionInfo> server = ParseVersionFile(newverstr, &why);
-  engine::IoResult<std::string> localText = engine::ReadAllText(roots_.dataRoot + std::string(kVersion));
+  engine::IoResult<std::string> localText = engine::ReadAllText(roots_.dataRoot + std::string(kVersionTxt));
   std::optional<VersionInfo> local;
   if (!server) {
     why = "the server's version.txt: " + why;
@@ -415,14 +413,14 @@ bool HotUpdate::PlanDownloads(const std::string& localListText) {
   std::vector<int64_t> sizes;
   // Everything is checked before anything is deleted.
   for (const ResourceEntry& e : remote) {
-    if (!IsSafeRelativePath(TrimEnd(e.path))) {
+    if (!IsSafeRelativePath(EntryPath(e))) {
       Log::Error("files.txt: refused the entry '" + e.name + "': its path '" + e.path +
                  "' leads outside the data root");
       Notify(NotiConst::UPDATE_FAILURE, std::string("Error"));
       return false;
     }
-    std::optional<int64_t> size = ParseDecimal(e.size);
-    if (!size || *size < 0) {
+    std::optional<int64_t> size = EntrySize(e);
+    if (!size) {
       Log::Error("files.txt: the entry '" + e.name + "' has the size '" + e.size + "', not a byte count");
       Notify(NotiConst::UPDATE_FAILURE);
       return false;
@@ -432,9 +430,9 @@ bool HotUpdate::PlanDownloads(const std::string& localListText) {
 
   for (size_t i = 0; i < remote.size(); ++i) {
     const ResourceEntry& e = remote[i];
-    std::string target = roots_.dataRoot + TrimEnd(e.path);
+    std::string target = roots_.dataRoot + EntryPath(e);
     EnsureParent(target);
-    std::string md5 = Trim(e.md5);
+    std::string md5 = EntryMd5(e);
     auto known = local.find(e.name);
     if (known != local.end() && known->second == md5) continue;
     if (engine::FileExists(target)) {
@@ -470,8 +468,8 @@ engine::Task HotUpdate::RunDownload() {
   engine::WaitForEndOfFrame end;
   co_await end;
   engine::IoStatus w =
-      engine::WriteAtomic(roots_.dataRoot + std::string(kVersion), FormatVersionFile(newver, GameVersion));
-  if (w) w = engine::WriteAtomic(roots_.dataRoot + std::string(kFiles), filesText);
+      engine::WriteAtomic(roots_.dataRoot + std::string(kVersionTxt), FormatVersionFile({newver, GameVersion, {}}));
+  if (w) w = engine::WriteAtomic(roots_.dataRoot + std::string(kFilesTxt), filesText);
   if (!w) {
     Log::Error(w.error());
     Notify(NotiConst::UPDATE_FAILURE, std::string("Error"));

@@ -27,8 +27,8 @@
 #include "engine/platform/host_settings.h"
 #include "shell/base/app_const.h"
 #include "shell/base/app_facade.h"
-#include "shell/update/control_files.h"
 #include "shell/update/game_manager.h"
+#include "shell/update/request_stamp.h"
 #include "shell/update/thread_manager.h"
 #include "tests/support/fake_watchdog_clock.h"
 #include "tests/support/http_test_server.h"
@@ -39,57 +39,9 @@ using engine::LogLevel;
 
 namespace {
 
-// ---- control file texts ----
+// ---- request stamp ----
 
-TEST(ControlFiles, DecimalNumbers) {
-  struct Case {
-    const char* text;
-    std::optional<int64_t> value;
-  };
-  const Case cases[] = {
-      {"12", 12},
-      {" -7 ", -7},
-      {"+3", 3},
-      {"5\r\n", 5},
-      {"9223372036854775807", INT64_MAX},
-      {"", std::nullopt},
-      {"  ", std::nullopt},
-      {"12a", std::nullopt},
-      {"1e3", std::nullopt},
-      {"1 2", std::nullopt},
-      {"+-1", std::nullopt},
-      {"9223372036854775808", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ParseDecimal(c.text), c.value) << '"' << c.text << '"';
-}
-
-TEST(ControlFiles, ListLinesDropCarriageReturnsAndShortLines) {
-  std::vector<ResourceEntry> a = ParseResourceList("a|m1|1|lua/a\r\n\r\nshort|x|1\r\nb|m2|2|net/b\r\n");
-  std::vector<ResourceEntry> b = ParseResourceList("a|m1|1|lua/a\n\nshort|x|1\nb|m2|2|net/b\n");
-  ASSERT_EQ(a.size(), 2u);
-  ASSERT_EQ(b.size(), 2u);
-  for (size_t i = 0; i < a.size(); ++i) {
-    EXPECT_EQ(a[i].name, b[i].name);
-    EXPECT_EQ(a[i].path, b[i].path);
-  }
-  EXPECT_EQ(a[1].path, "net/b");
-}
-
-TEST(ControlFiles, VersionFileFields) {
-  auto full = ParseVersionFile("3|v3|0:b1|7:b2\n");
-  ASSERT_TRUE(full);
-  EXPECT_EQ(full->packageVersion, 3);
-  EXPECT_EQ(full->gameVersion, "v3");
-  EXPECT_EQ(full->channels, (std::vector<std::string>{"0:b1", "7:b2\n"}));  // kept as written
-  auto bare = ParseVersionFile(" 4\n");
-  ASSERT_TRUE(bare);
-  EXPECT_EQ(bare->gameVersion, "0");
-  std::string why;
-  EXPECT_FALSE(ParseVersionFile("x|v1", &why));
-  EXPECT_NE(why.find("'x'"), std::string::npos);
-}
-
-TEST(ControlFiles, StampUsesTwelveHourClock) {
+TEST(RequestStamp, UsesTwelveHourClock) {
   struct Case {
     int hour;
     const char* stamp;
@@ -100,13 +52,6 @@ TEST(ControlFiles, StampUsesTwelveHourClock) {
     t.tm_year = 124, t.tm_mon = 2, t.tm_mday = 5, t.tm_hour = c.hour, t.tm_min = 7, t.tm_sec = 8;
     EXPECT_EQ(FormatStamp(t), c.stamp) << c.hour;
   }
-}
-
-TEST(ControlFiles, PathsThatStayBelowTheRoot) {
-  for (const char* ok : {"lua/a.bytes", "a", "x/./y", "deep/er/file.assetbundle"})
-    EXPECT_TRUE(IsSafeRelativePath(ok)) << ok;
-  for (const char* bad : {"", "/etc/passwd", "../up", "lua/../../up", "a\\b", "c:/x", "C:x", "./", "..", "a/.."})
-    EXPECT_FALSE(IsSafeRelativePath(bad)) << bad;
 }
 
 // ---- the update through the game manager ----

@@ -289,7 +289,9 @@ TEST(LuaHelperText, Utf16Length) {
     const char* text;
     size_t units;
   };
-  for (const Case& c : {Case{"", 0}, Case{"abc", 3}, Case{"名字", 2}, Case{"é", 1}, Case{"😀", 2}, Case{"a😀b", 4}})
+  // Counted as the text widgets count: each bad byte is a character of its own.
+  for (const Case& c : {Case{"", 0}, Case{"名字", 2}, Case{"a😀b", 4}, Case{"\xE5\x90\x8D\xE5\xAD", 3},
+                        Case{"\x80\x80", 2}, Case{"\xF7\xBF\xBF\xBF", 4}})
     EXPECT_EQ(LuaHelper::Utf16Length(c.text), c.units) << c.text;
 }
 

@@ -149,11 +149,11 @@ bool WriteOutputs(const fs::path& root, const std::vector<Output>& outputs, std:
 }
 
 bool WriteControlFiles(const fs::path& root, const VersionInfo& v, int& files, std::string& error) {
-  std::vector<FileEntry> entries;
+  std::vector<ResourceFile> entries;
   if (!ScanFiles(root, entries, error)) return false;
   files = static_cast<int>(entries.size());
-  return WriteFileUnder(root, kFilesTxt, FormatFilesTxt(entries), error) &&
-         WriteFileUnder(root, kVersionTxt, FormatVersionTxt({v.package, v.game, {}}), error) &&
+  return WriteFileUnder(root, kFilesTxt, FormatResourceList(entries), error) &&
+         WriteFileUnder(root, kVersionTxt, FormatVersionFile({v.package, v.game, {}}), error) &&
          WriteFileUnder(root, kBuildVersionTxt, v.build, error);
 }
 

@@ -2,9 +2,8 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <charconv>
+#include <optional>
 
 #include "data/util.h"
 #include "engine/io/file_util.h"
@@ -15,39 +14,9 @@ namespace {
 
 bool IsControlFile(const std::string& rel) { return rel == kFilesTxt || rel == kVersionTxt || rel == kBuildVersionTxt; }
 
-std::vector<std::string> Split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  for (size_t hit; (hit = s.find(sep, at)) != std::string::npos; at = hit + 1) out.push_back(s.substr(at, hit - at));
-  out.push_back(s.substr(at));
-  return out;
-}
-
-std::string Trim(const std::string& s) {
-  const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-  auto b = std::find_if_not(s.begin(), s.end(), blank);
-  auto e = std::find_if_not(s.rbegin(), std::string::const_reverse_iterator(b), blank).base();
-  return std::string(b, e);
-}
-
-bool ParseInt(const std::string& text, int64_t& out) {
-  std::string t = Trim(text);
-  if (!t.empty() && t.front() == '+') t.erase(0, 1);
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
-  return !t.empty() && ec == std::errc() && end == t.data() + t.size();
-}
-
-// A listed path must stay below the root it is read from and written to.
-bool SafeRelative(const std::string& p) {
-  if (p.empty() || p.front() == '/' || p.find('\\') != std::string::npos) return false;
-  for (const std::string& seg : Split(p, '/'))
-    if (seg.empty() || seg == "." || seg == "..") return false;
-  return true;
-}
-
 }  // namespace
 
-bool ScanFiles(const fs::path& root, std::vector<FileEntry>& out, std::string& error) {
+bool ScanFiles(const fs::path& root, std::vector<ResourceFile>& out, std::string& error) {
   out.clear();
   auto files = engine::ListFilesRecursive(root);
   if (!files) return (error = files.error()), false;
@@ -65,31 +34,25 @@ bool ScanFiles(const fs::path& root, std::vector<FileEntry>& out, std::string& e
   return true;
 }
 
-std::string FormatFilesTxt(const std::vector<FileEntry>& entries) {
-  std::string text;
-  for (const auto& e : entries) text += e.name + "|" + e.md5 + "|" + std::to_string(e.size) + "|" + e.path + "\n";
-  return text;
-}
-
-bool ParseFilesTxt(const std::string& text, const std::string& label, std::vector<FileEntry>& out, std::string& error) {
+bool ParseFilesTxt(const std::string& text, const std::string& label, std::vector<ResourceFile>& out,
+                   std::string& error) {
   out.clear();
   int line_no = 0;
-  for (std::string line : Split(text, '\n')) {
+  for (const std::string& line : SplitLines(text)) {
     ++line_no;
-    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-    const auto f = Split(line, '|');
-    if (line.empty() || f.size() < 4) continue;
-    FileEntry e{f[0], Trim(f[1]), 0, f[3]};
-    while (!e.path.empty() && std::isspace(static_cast<unsigned char>(e.path.back()))) e.path.pop_back();
+    const std::optional<ResourceEntry> e = ParseResourceLine(line);
+    if (!e) continue;
     const std::string where = label + " line " + std::to_string(line_no);
-    if (!ParseInt(f[2], e.size) || e.size < 0) return (error = where + ": the size is not a number"), false;
-    if (!SafeRelative(e.path)) return (error = where + ": the path \"" + e.path + "\" leaves the folder"), false;
-    out.push_back(std::move(e));
+    const std::optional<int64_t> size = EntrySize(*e);
+    if (!size) return (error = where + ": the size is not a number"), false;
+    ResourceFile f{e->name, EntryMd5(*e), *size, EntryPath(*e)};
+    if (!IsSafeRelativePath(f.path)) return (error = where + ": the path \"" + f.path + "\" leaves the folder"), false;
+    out.push_back(std::move(f));
   }
   return true;
 }
 
-bool VerifyFiles(const fs::path& root, const std::vector<FileEntry>& entries, std::string& error) {
+bool VerifyFiles(const fs::path& root, const std::vector<ResourceFile>& entries, std::string& error) {
   for (const auto& e : entries) {
     const fs::path file = root / e.path;
     auto bytes = engine::ReadAllBytes(file);
@@ -102,18 +65,10 @@ bool VerifyFiles(const fs::path& root, const std::vector<FileEntry>& entries, st
   return true;
 }
 
-std::string FormatVersionTxt(const VersionFile& v) {
-  std::string text = std::to_string(v.package) + "|" + v.game;
-  for (const auto& r : v.reviews) text += "|" + r;
-  return text;
-}
-
-bool ParseVersionTxt(const std::string& text, const std::string& label, VersionFile& out, std::string& error) {
-  const auto f = Split(text, '|');
-  out = VersionFile{};
-  if (!ParseInt(f[0], out.package)) return (error = label + ": the package version is not a number"), false;
-  if (f.size() > 1) out.game = f[1];
-  out.reviews.assign(f.begin() + std::min<size_t>(2, f.size()), f.end());
+bool ParseVersionTxt(const std::string& text, const std::string& label, ::VersionInfo& out, std::string& error) {
+  std::optional<::VersionInfo> v = ParseVersionFile(text);
+  if (!v) return (error = label + ": the package version is not a number"), false;
+  out = std::move(*v);
   return true;
 }
 
@@ -160,7 +115,7 @@ bool StagedDir::Commit(std::string& error) {
   return true;
 }
 
-bool WriteFileUnder(const fs::path& root, const std::string& relative, const std::string& bytes, std::string& error) {
+bool WriteFileUnder(const fs::path& root, std::string_view relative, const std::string& bytes, std::string& error) {
   const fs::path file = root / relative;
   if (auto st = engine::CreateDirectories(file.parent_path()); !st) return (error = st.error()), false;
   if (auto st = engine::WriteAtomic(file, bytes); !st) return (error = st.error()), false;

@@ -1,9 +1,9 @@
-// The control files of a package root and an update-server version folder, and the staged output
+// What qvpack does with the control files (their formats are assets/control_files.h, the client's): lists
+// a folder's files, reads a list or version file strictly (a line the client would stumble over is an
+// error naming the file and the line), and checks a folder against its list. Also the staged output
 // folder every qvpack command writes through.
 //
-//   files.txt         one line per file: name|md5|size|relative path ("\n" ends each line); the name is
-//                     the relative path, md5 32 lower-case hex digits of the bytes as stored
-//   version.txt       package version|game version (the server's copy adds review entries)
+//   files.txt         the name of each entry is its relative path; the list ends every line with "\n"
 //   buildversion.txt  the build identifier, exactly as given (no line break: the client compares it whole)
 //
 // Stateless helpers; any thread.
@@ -12,38 +12,25 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "assets/control_files.h"
 
 namespace qvpack {
 
 namespace fs = std::filesystem;
 
-inline constexpr const char* kFilesTxt = "files.txt";
-inline constexpr const char* kVersionTxt = "version.txt";
-inline constexpr const char* kBuildVersionTxt = "buildversion.txt";
-
-struct FileEntry {
-  std::string name, md5;
-  int64_t size = 0;
-  std::string path;
-};
-
 // Every file below `root` except the three control files, sorted by path, with its MD5 and size.
-bool ScanFiles(const fs::path& root, std::vector<FileEntry>& out, std::string& error);
-std::string FormatFilesTxt(const std::vector<FileEntry>& entries);
-// The client's reading: "\r" removed, empty or short lines skipped. False when a kept line is bad (a
-// size that is no number, a path that leaves the root), naming `label` and the line.
-bool ParseFilesTxt(const std::string& text, const std::string& label, std::vector<FileEntry>& out, std::string& error);
+bool ScanFiles(const fs::path& root, std::vector<ResourceFile>& out, std::string& error);
+// The client's reading of each line; false when a kept line is bad (a size that is no byte count, a path
+// that leaves the root), naming `label` and the line.
+bool ParseFilesTxt(const std::string& text, const std::string& label, std::vector<ResourceFile>& out,
+                   std::string& error);
 // Checks that each listed file is under `root` with the listed size and MD5.
-bool VerifyFiles(const fs::path& root, const std::vector<FileEntry>& entries, std::string& error);
-
-struct VersionFile {
-  int64_t package = 0;
-  std::string game = "0";  // the client's reading of a missing field
-  std::vector<std::string> reviews;
-};
-std::string FormatVersionTxt(const VersionFile& v);
-bool ParseVersionTxt(const std::string& text, const std::string& label, VersionFile& out, std::string& error);
+bool VerifyFiles(const fs::path& root, const std::vector<ResourceFile>& entries, std::string& error);
+// The client's reading; false when the package version is not a number, naming `label`.
+bool ParseVersionTxt(const std::string& text, const std::string& label, ::VersionInfo& out, std::string& error);
 
 // An output folder built beside its target and moved into place at the end, so a failed command leaves
 // the target as it was. An existing target is replaced only when it is empty or `replaceable` says it
@@ -66,6 +53,6 @@ class StagedDir {
 };
 
 // Writes `bytes` to root/relative, creating folders; the error names the file.
-bool WriteFileUnder(const fs::path& root, const std::string& relative, const std::string& bytes, std::string& error);
+bool WriteFileUnder(const fs::path& root, std::string_view relative, const std::string& bytes, std::string& error);
 
 }  // namespace qvpack

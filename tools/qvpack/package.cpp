@@ -12,11 +12,12 @@ namespace qvpack {
 namespace {
 
 bool CheckBuild(const fs::path& build, std::string& error) {
-  for (const char* f : {kFilesTxt, kVersionTxt, kBuildVersionTxt})
-    if (!engine::FileExists(build / f)) return (error = build.string() + " is not a build: it has no " + f), false;
+  for (std::string_view f : {kFilesTxt, kVersionTxt, kBuildVersionTxt})
+    if (!engine::FileExists(build / f))
+      return (error = build.string() + " is not a build: it has no " + std::string(f)), false;
   auto text = engine::ReadAllText(build / kFilesTxt);
   if (!text) return (error = text.error()), false;
-  std::vector<FileEntry> entries;
+  std::vector<ResourceFile> entries;
   return ParseFilesTxt(text.value(), (build / kFilesTxt).string(), entries, error) &&
          VerifyFiles(build, entries, error);
 }

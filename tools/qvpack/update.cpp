@@ -29,7 +29,7 @@ bool ReviewEntries(const std::vector<std::string>& given, const std::string& bui
   return true;
 }
 
-bool CopyVersionFolder(const fs::path& build, const std::string& filesText, const std::vector<FileEntry>& entries,
+bool CopyVersionFolder(const fs::path& build, const std::string& filesText, const std::vector<ResourceFile>& entries,
                        const fs::path& target, std::string& error) {
   StagedDir staged;
   const auto earlier = [](const fs::path& dir) { return engine::FileExists(dir / kFilesTxt); };
@@ -49,20 +49,20 @@ bool RunUpdate(const UpdateOptions& o, std::string& versionLine, std::string& er
   if (!ReadText(o.build / kFilesTxt, files_text, error) || !ReadText(o.build / kVersionTxt, version_text, error) ||
       !ReadText(o.build / kBuildVersionTxt, build_version, error))
     return false;
-  VersionFile v;
-  std::vector<FileEntry> entries;
+  ::VersionInfo v;
+  std::vector<ResourceFile> entries;
   if (!ParseVersionTxt(version_text, (o.build / kVersionTxt).string(), v, error) ||
       !ParseFilesTxt(files_text, (o.build / kFilesTxt).string(), entries, error) ||
       !VerifyFiles(o.build, entries, error))
     return false;
-  if (o.packageVersion) v.package = *o.packageVersion;
-  if (o.gameVersion) v.game = *o.gameVersion;
-  v.reviews.clear();
-  if (std::string why = CheckGameVersion(v.game); !why.empty()) return (error = why), false;
-  if (!ReviewEntries(o.reviews, build_version, v.reviews, error)) return false;
+  if (o.packageVersion) v.packageVersion = *o.packageVersion;
+  if (o.gameVersion) v.gameVersion = *o.gameVersion;
+  v.channels.clear();
+  if (std::string why = CheckGameVersion(v.gameVersion); !why.empty()) return (error = why), false;
+  if (!ReviewEntries(o.reviews, build_version, v.channels, error)) return false;
   if (auto st = engine::CreateDirectories(o.server); !st) return (error = st.error()), false;
-  if (!CopyVersionFolder(o.build, files_text, entries, o.server / v.game, error)) return false;
-  versionLine = FormatVersionTxt(v);
+  if (!CopyVersionFolder(o.build, files_text, entries, o.server / v.gameVersion, error)) return false;
+  versionLine = FormatVersionFile(v);
   if (auto st = engine::WriteAtomic(o.server / kVersionTxt, versionLine); !st) return (error = st.error()), false;
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/utf8.h"
 #include "tests/engine/assets/asset_fixtures.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/system_files.h"
@@ -135,19 +136,10 @@ TEST_F(SystemFonts, ByFileStemOrFamily) {
   EXPECT_FALSE(Font::CreateDynamicFontFromOSFont("No Such Font Family", 12));
 }
 
-TEST(Font, Utf8ToUtf16) {
-  const struct {
-    std::string in;
-    std::u16string out;
-  } cases[] = {
-      {"ab", u"ab"},
-      {"\xE8\xB5\x84", u"\u8D44"},
-      {"\xF0\x9F\x98\x80", u"\U0001F600"},  // two code units
-      {"\xE8\xB5", u"\uFFFD"},              // cut short
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},        // overlong
-      {"\xED\xA0\x80", u"\uFFFD"},          // encoded surrogate
-  };
-  for (const auto& c : cases) EXPECT_EQ(Font::ToUtf16(c.in), c.out) << c.in;
+// The font requests and measures what the text layout draws: the engine's one decoding.
+TEST(Font, Utf8ToUtf16IsTheEngineDecoding) {
+  const std::string text = "a\xE8\xB5\x84\xE8\xB5\xF0\x9F\x98\x80\xED\xA0\x80";
+  EXPECT_EQ(Font::ToUtf16(text), utf8::ToUtf16(text));
 }
 
 }  // namespace

@@ -211,15 +211,5 @@ TEST_F(TextLayoutTest, TriangleStreamRepeatsCornersPerCharacter) {
     for (int k = 0; k < 6; ++k) EXPECT_EQ(tri[ch * 6 + k].position, l.verts[ch * 4 + order[k]].position);
 }
 
-TEST(Utf16, ConvertsAndReplacesBadBytes) {
-  EXPECT_EQ(utf16::FromUtf8("a\xE4\xBD\xA0"), u"a你");
-  EXPECT_EQ(utf16::FromUtf8("\xF0\x9F\x98\x80"), u"\U0001F600");
-  EXPECT_EQ(utf16::FromUtf8("a\xFF"
-                            "b"),
-            u"a\uFFFDb");
-  EXPECT_EQ(utf16::FromUtf8("\xE4\xBD"), u"\uFFFD\uFFFD") << "truncated sequence";
-  EXPECT_EQ(utf16::ToUtf8(u"你\U0001F600"), "\xE4\xBD\xA0\xF0\x9F\x98\x80");
-}
-
 }  // namespace
 }  // namespace engine

@@ -152,7 +152,7 @@ TEST_F(QvpackBuildTest, LuaBundlesFollowTheLoadersModuleRuleAndUnscrambleWithThe
 
 TEST_F(QvpackBuildTest, FilesTxtMatchesEveryFileByTheClientsMd5) {
   BuildOk();
-  std::vector<FileEntry> listed;
+  std::vector<ResourceFile> listed;
   std::string error;
   ASSERT_TRUE(ParseFilesTxt(ReadFile(out_ / "files.txt"), "files.txt", listed, error)) << error;
   std::set<std::string> paths;

@@ -1,24 +1,37 @@
-// The update's control files and their text forms: the resource list "files.txt", the version file
-// "version.txt", the build identifier "buildversion.txt" (compared as stored, so it needs no parser),
-// the request stamp, and the check that keeps list paths inside the data root.
+// The control files of a data root, a package root and an update-server folder, read and written by the
+// client's update and by qvpack alike: the resource list "files.txt", the version file "version.txt" and
+// the build identifier "buildversion.txt" (compared whole, as stored, so it has no parser or writer).
 //
 // Resource list: one entry per line ("\n"); every "\r" is dropped first; a line that is then empty or has
 // fewer than four "|" fields is skipped. Fields: name, MD5, size, relative path. Version file: package
-// version, game version, then review entries "subchannel:buildversion".
+// version, game version, then review entries "subchannel:buildversion". The readers are the client's:
+// stored lists and servers rely on exactly this reading, so a writer never produces what they would read
+// differently.
 // Pure functions of their input; any thread.
 #pragma once
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+inline constexpr std::string_view kFilesTxt = "files.txt";
+inline constexpr std::string_view kVersionTxt = "version.txt";
+inline constexpr std::string_view kBuildVersionTxt = "buildversion.txt";
+
+// One list line as written.
 struct ResourceEntry {
   std::string name;  // field 0: the key the local and remote lists are matched by
-  std::string md5;   // field 1 as written; compare Trim(md5)
-  std::string size;  // field 2 as written; read with ParseDecimal
-  std::string path;  // field 3 as written, relative to a root
+  std::string md5;   // field 1 as written; read with EntryMd5
+  std::string size;  // field 2 as written; read with EntrySize
+  std::string path;  // field 3 as written, relative to a root; read with EntryPath
+};
+
+// One list line as meant: what a writer lists and a checked reading yields.
+struct ResourceFile {
+  std::string name, md5;  // md5: 32 lower-case hex digits of the bytes as stored
+  int64_t size = 0;
+  std::string path;
 };
 
 // The text split at "\n" with every "\r" removed from each piece.
@@ -32,9 +45,16 @@ std::string TrimEnd(std::string_view s);
 std::optional<ResourceEntry> ParseResourceLine(std::string_view line);
 // Every entry of a list text, in order.
 std::vector<ResourceEntry> ParseResourceList(std::string_view text);
+// The fields as the update uses them: the MD5 without surrounding blanks, the path without trailing
+// blanks, the size as a byte count (none when it is not a non-negative decimal).
+std::string EntryMd5(const ResourceEntry& e);
+std::string EntryPath(const ResourceEntry& e);
+std::optional<int64_t> EntrySize(const ResourceEntry& e);
+// The list text: each entry as "name|md5|size|path" and "\n".
+std::string FormatResourceList(const std::vector<ResourceFile>& files);
 
 // A decimal integer with an optional sign and surrounding blanks (line breaks included) that fits a
-// signed 64-bit number; none for anything else ("", "12a", "1e3", overflow).
+// signed 64-bit number; none for anything else ("", "12a", "1e3", "+-1", overflow).
 std::optional<int64_t> ParseDecimal(std::string_view text);
 
 struct VersionInfo {
@@ -46,13 +66,9 @@ struct VersionInfo {
 std::optional<VersionInfo> ParseVersionFile(std::string_view text, std::string* error = nullptr);
 // Fields 2 and later of a version text, exactly as written.
 std::vector<std::string> ReviewEntries(std::string_view text);
-// The text a completed update writes to the data root: package version, "|", game version.
-std::string FormatVersionFile(int64_t packageVersion, std::string_view gameVersion);
-
-// The "?v=" stamp: year (4), month, day, hour on a 12-hour clock (01-12), minute, second, 14 digits.
-std::string FormatStamp(const std::tm& local);
-// The stamp of the current local time.
-std::string CurrentStamp();
+// Package version, "|", game version, then "|" and each review entry. A completed update writes it with
+// no review entries; the server's copy carries them.
+std::string FormatVersionFile(const VersionInfo& v);
 
 // True when `rel` names a file below a root: not empty, relative, no "..", no backslash, no drive
 // letter or other colon, no NUL, and not the root itself.

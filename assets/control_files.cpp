@@ -1,7 +1,6 @@
-#include "shell/update/control_files.h"
+#include "assets/control_files.h"
 
 #include <charconv>
-#include <cstdio>
 
 namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -66,6 +65,22 @@ std::vector<ResourceEntry> ParseResourceList(std::string_view text) {
   return out;
 }
 
+std::string EntryMd5(const ResourceEntry& e) { return Trim(e.md5); }
+
+std::string EntryPath(const ResourceEntry& e) { return TrimEnd(e.path); }
+
+std::optional<int64_t> EntrySize(const ResourceEntry& e) {
+  std::optional<int64_t> size = ParseDecimal(e.size);
+  if (size && *size < 0) return std::nullopt;
+  return size;
+}
+
+std::string FormatResourceList(const std::vector<ResourceFile>& files) {
+  std::string text;
+  for (const ResourceFile& f : files) text += f.name + "|" + f.md5 + "|" + std::to_string(f.size) + "|" + f.path + "\n";
+  return text;
+}
+
 std::optional<int64_t> ParseDecimal(std::string_view text) {
   std::string t = Trim(text);
   std::string_view v = t;
@@ -100,23 +115,10 @@ std::vector<std::string> ReviewEntries(std::string_view text) {
   return {f.begin() + 2, f.end()};
 }
 
-std::string FormatVersionFile(int64_t packageVersion, std::string_view gameVersion) {
-  return std::to_string(packageVersion) + "|" + std::string(gameVersion);
-}
-
-std::string FormatStamp(const std::tm& t) {
-  int hour12 = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, hour12,
-                t.tm_min, t.tm_sec);
-  return buf;
-}
-
-std::string CurrentStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return FormatStamp(local);
+std::string FormatVersionFile(const VersionInfo& v) {
+  std::string text = std::to_string(v.packageVersion) + "|" + v.gameVersion;
+  for (const std::string& r : v.channels) text += "|" + r;
+  return text;
 }
 
 bool IsSafeRelativePath(std::string_view rel) {
