@@ -6,7 +6,9 @@
 #include <cctype>
 #include <exception>
 #include <filesystem>
-#include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "data/qv_util.h"
 #include "data/util.h"
@@ -75,6 +77,32 @@ void RemoveStalePartFiles(const std::string& dataRoot) {
   }
 }
 
+// The decision walks lists of any length on the main thread. Past this much work it waits a frame, so a
+// huge list never freezes the client, while a list of ordinary length is still planned in one frame.
+// A line or an entry costs one unit; hashing a file costs one more per 64 KiB.
+constexpr size_t kPlanUnitsPerFrame = 4096;
+
+struct FrameBudget {
+  size_t spent = 0;
+  // True when the caller should wait a frame before going on.
+  bool Spend(size_t units) {
+    spent += units;
+    if (spent < kPlanUnitsPerFrame) return false;
+    spent = 0;
+    return true;
+  }
+};
+
+// The next line of a list text from `*pos` on: the same pieces as SplitLines, without holding them all.
+bool NextLine(std::string_view text, size_t* pos, std::string_view* line) {
+  if (*pos > text.size()) return false;
+  size_t end = text.find('\n', *pos);
+  if (end == std::string_view::npos) end = text.size();
+  *line = text.substr(*pos, end - *pos);
+  *pos = end + 1;
+  return true;
+}
+
 }  // namespace
 
 UpdateRoots UpdateRoots::Current() {
@@ -120,7 +148,9 @@ void HotUpdate::ResetUpdate() {
   {
     std::lock_guard lock(inbox_->mu);
     inbox_->files.clear();
+    inbox_->finished.clear();
   }
+  ++decision_;
   mustUpdateFiles.clear();
   owner_.StartCoroutine(RunUpdateDecision());
 }
@@ -129,7 +159,7 @@ void HotUpdate::GotoUpdate() { owner_.StartCoroutine(RunDownload()); }
 
 bool HotUpdate::IsDownOK(const std::string& file) const {
   std::lock_guard lock(inbox_->mu);
-  return std::find(inbox_->files.begin(), inbox_->files.end(), file) != inbox_->files.end();
+  return inbox_->finished.count(file) != 0;
 }
 
 void HotUpdate::OnThreadCompleted(DownloadInbox& inbox, const NotiData& record) {
@@ -138,6 +168,7 @@ void HotUpdate::OnThreadCompleted(DownloadInbox& inbox, const NotiData& record) 
     if (auto* s = std::any_cast<std::string>(&record.evParam)) file = *s;
     Log::Info("NotiConst.UPDATE_DOWNLOAD:" + file);
     std::lock_guard lock(inbox.mu);
+    inbox.finished.insert(file);
     inbox.files.push_back(std::move(file));
   } else if (record.evName == NotiConst::THREAD_FAILURE) {
     Log::Info("下载失败1111");
@@ -315,6 +346,7 @@ engine::Task HotUpdate::RunVersionCheck() {
 // ---- E ----
 
 engine::Task HotUpdate::RunUpdateDecision() {
+  const unsigned decision = decision_;
   Analytics("event_start_check_ver");
   if (!AppConst::IsUpdate) {
     Log::Info("UpdateMode Close!");
@@ -347,6 +379,7 @@ engine::Task HotUpdate::RunUpdateDecision() {
   Analytics("event_start_update_ab");
   auto req = std::make_shared<engine::UrlRequest>(BaseUrl() + GameVersion + "/" + std::string(kFiles) + "?v=" + stamp_);
   co_await req;
+  if (decision != decision_) co_return;
   if (!req->isDone() || !req->error().empty()) {
     Notify(NotiConst::UPDATE_FAILURE);
     co_return;
@@ -357,7 +390,10 @@ engine::Task HotUpdate::RunUpdateDecision() {
     co_return;
   }
   RemoveStalePartFiles(roots_.dataRoot);
-  if (!PlanDownloads(engine::ReadAllText(roots_.dataRoot + std::string(kFiles)).value_or(""))) co_return;
+  bool planned = false;
+  engine::Task plan = PlanDownloads(engine::ReadAllText(roots_.dataRoot + std::string(kFiles)).value_or(""), &planned);
+  co_await plan;
+  if (!planned || decision != decision_) co_return;
 
   engine::WaitForEndOfFrame end;
   co_await end;
@@ -405,52 +441,75 @@ bool HotUpdate::ReadVersions(int64_t* localVersion) {
   return true;
 }
 
-bool HotUpdate::PlanDownloads(const std::string& localListText) {
-  std::map<std::string, std::string> local;
-  for (const ResourceEntry& e : ParseResourceList(localListText))
-    if (!local.emplace(e.name, e.md5).second)
-      Log::Error("files.txt: the data root's list names '" + e.name + "' twice; the first line counts");
-
-  std::vector<ResourceEntry> remote = ParseResourceList(filesText);
-  std::vector<int64_t> sizes;
-  // Everything is checked before anything is deleted.
-  for (const ResourceEntry& e : remote) {
-    if (!IsSafeRelativePath(TrimEnd(e.path))) {
-      Log::Error("files.txt: refused the entry '" + e.name + "': its path '" + e.path +
-                 "' leads outside the data root");
-      Notify(NotiConst::UPDATE_FAILURE, std::string("Error"));
-      return false;
-    }
-    std::optional<int64_t> size = ParseDecimal(e.size);
-    if (!size || *size < 0) {
-      Log::Error("files.txt: the entry '" + e.name + "' has the size '" + e.size + "', not a byte count");
-      Notify(NotiConst::UPDATE_FAILURE);
-      return false;
-    }
-    sizes.push_back(*size);
+engine::Task HotUpdate::PlanDownloads(std::string localListText, bool* planned) {
+  const unsigned decision = decision_;
+  FrameBudget budget;
+  std::unordered_map<std::string, std::string> local;
+  std::string_view line;
+  for (size_t pos = 0; NextLine(localListText, &pos, &line);) {
+    if (std::optional<ResourceEntry> e = ParseResourceLine(line); e && !local.emplace(e->name, e->md5).second)
+      Log::Error("files.txt: the data root's list names '" + e->name + "' twice; the first line counts");
+    if (!budget.Spend(1)) continue;
+    engine::NextFrame frame;
+    co_await frame;
+    if (decision != decision_) co_return;
   }
 
+  std::vector<ResourceEntry> remote;
+  std::vector<int64_t> sizes;
+  // Everything is checked before anything is deleted.
+  for (size_t pos = 0; NextLine(filesText, &pos, &line);) {
+    std::optional<ResourceEntry> e = ParseResourceLine(line);
+    if (e && !IsSafeRelativePath(TrimEnd(e->path))) {
+      Log::Error("files.txt: refused the entry '" + e->name + "': its path '" + e->path +
+                 "' leads outside the data root");
+      Notify(NotiConst::UPDATE_FAILURE, std::string("Error"));
+      co_return;
+    }
+    std::optional<int64_t> size = e ? ParseDecimal(e->size) : std::nullopt;
+    if (e && (!size || *size < 0)) {
+      Log::Error("files.txt: the entry '" + e->name + "' has the size '" + e->size + "', not a byte count");
+      Notify(NotiConst::UPDATE_FAILURE);
+      co_return;
+    }
+    if (e) {
+      remote.push_back(std::move(*e));
+      sizes.push_back(*size);
+    }
+    if (!budget.Spend(1)) continue;
+    engine::NextFrame frame;
+    co_await frame;
+    if (decision != decision_) co_return;
+  }
+
+  std::unordered_set<std::string_view> recorded;  // views of remote's paths, which outlive the set
   for (size_t i = 0; i < remote.size(); ++i) {
     const ResourceEntry& e = remote[i];
+    size_t units = 1;
     std::string target = roots_.dataRoot + TrimEnd(e.path);
     EnsureParent(target);
     std::string md5 = Trim(e.md5);
     auto known = local.find(e.name);
-    if (known != local.end() && known->second == md5) continue;
-    if (engine::FileExists(target)) {
-      if (DigestOrEmpty(target) == md5) continue;
-      engine::DeleteRecursive(target);
+    bool current = known != local.end() && known->second == md5;
+    if (!current && engine::FileExists(target)) {
+      units += static_cast<size_t>(engine::FileLength(target).value_or(0) >> 16);
+      current = DigestOrEmpty(target) == md5;
+      if (!current) engine::DeleteRecursive(target);
     }
-    // A path listed twice is counted twice but fetched once, as the lists have always been read.
-    fileSize += sizes[i];
-    ++mustNum;
-    bool recorded =
-        std::any_of(mustUpdateFiles.begin(), mustUpdateFiles.end(), [&](const auto& m) { return m.first == e.path; });
-    if (!recorded) mustUpdateFiles.emplace_back(e.path, md5 + "|" + e.path);
-    MyDebugger::Log("要更新文件：{0} 大小：{1}", e.path, sizes[i]);
+    if (!current) {
+      // A path listed twice is counted twice but fetched once, as the lists have always been read.
+      fileSize += sizes[i];
+      ++mustNum;
+      if (recorded.insert(e.path).second) mustUpdateFiles.emplace_back(e.path, md5 + "|" + e.path);
+      MyDebugger::Log("要更新文件：{0} 大小：{1}", e.path, sizes[i]);
+    }
+    if (!budget.Spend(units)) continue;
+    engine::NextFrame frame;
+    co_await frame;
+    if (decision != decision_) co_return;
   }
   MyDebugger::Log("总共需更新{0}个文件，总大小：{1}", mustNum, fileSize);
-  return true;
+  *planned = true;
 }
 
 // ---- F ----

@@ -516,6 +516,53 @@ TEST_F(HotUpdateTest, WindowsLineEndsInTheServerList) {
   EXPECT_EQ(Read(DataRoot() / "version.txt"), "2|v2");
 }
 
+// A list far longer than a frame's share of the work: planned in time linear in its length and spread
+// over frames, with the plan a short list would get (list order, local matches skipped, a path listed
+// twice counted twice and recorded once).
+TEST_F(HotUpdateTest, LongListIsPlannedOverSeveralFrames) {
+  ExtractedDataRoot();
+  constexpr int kLines = 100'000;
+  std::string remote, local = ListOf(packageFiles);
+  std::vector<std::string> expected;
+  int expectedNum = 0;
+  for (int i = 0; i < kLines; ++i) {
+    std::string path = "ui/f" + std::to_string(i) + ".assetbundle";
+    std::string md5 = Md5(std::to_string(i));
+    remote += path + "|" + md5 + "|1000|" + path + "\n";
+    if (i % 3 == 0) {
+      local += path + "|" + md5 + "|1000|" + path + "\n";
+      continue;
+    }
+    expected.push_back(path);
+    ++expectedNum;
+    if (i % 1000 == 1) {
+      remote += "again" + std::to_string(i) + "|" + md5 + "|1000|" + path + "\n";
+      ++expectedNum;
+    }
+  }
+  Write(DataRoot() / "files.txt", local);
+  server.SetFile("/version.txt", "2|v2");
+  server.SetFile("/v2/files.txt", remote);
+  Boot();
+  HotUpdate* update = gm->update();
+  bool partial = false;  // a frame ended with the plan begun but not done
+  ASSERT_TRUE(RunUntil([&] {
+    size_t n = update->mustUpdateFiles.size();
+    partial = partial || (n > 0 && n < expected.size());
+    return Settled();
+  }));
+  EXPECT_TRUE(partial);
+  ASSERT_EQ(UpdateSeen().size(), 2u);
+  EXPECT_EQ(UpdateSeen()[1].name, "UpdateAsk");
+  EXPECT_EQ(update->mustNum, expectedNum);
+  EXPECT_EQ(update->fileSize, int64_t{1000} * expectedNum);
+  ASSERT_EQ(update->mustUpdateFiles.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(update->mustUpdateFiles[i].first, expected[i]) << i;
+    ASSERT_EQ(update->mustUpdateFiles[i].second.substr(33), expected[i]) << i;
+  }
+}
+
 TEST_F(HotUpdateTest, UnreachableServerSkipsTheUpdate) {
   struct Case {
     const char* missing;
