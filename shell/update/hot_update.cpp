@@ -6,6 +6,7 @@
 #include <cctype>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -457,6 +458,7 @@ engine::Task HotUpdate::PlanDownloads(std::string localListText, bool* planned) 
 
   std::vector<ResourceEntry> remote;
   std::vector<int64_t> sizes;
+  int64_t listed = 0;  // bounds fileSize, which sums a subset of these
   // Everything is checked before anything is deleted.
   for (size_t pos = 0; NextLine(filesText, &pos, &line);) {
     std::optional<ResourceEntry> e = ParseResourceLine(line);
@@ -472,7 +474,14 @@ engine::Task HotUpdate::PlanDownloads(std::string localListText, bool* planned) 
       Notify(NotiConst::UPDATE_FAILURE);
       co_return;
     }
+    // The total decides the size question: one that wraps would skip it, so it must fit.
+    if (e && *size > std::numeric_limits<int64_t>::max() - listed) {
+      Log::Error("files.txt: the sizes add up past a 64-bit byte count at the entry '" + e->name + "'");
+      Notify(NotiConst::UPDATE_FAILURE);
+      co_return;
+    }
     if (e) {
+      listed += *size;
       remote.push_back(std::move(*e));
       sizes.push_back(*size);
     }

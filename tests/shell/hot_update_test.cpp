@@ -595,27 +595,44 @@ TEST_F(HotUpdateTest, MalformedNumbersEndTheDecision) {
   struct Case {
     const char* version;
     const char* localVersion;
-    int64_t size;
-    const char* sizeText;
+    std::vector<std::string> sizes;  // the list's sizes, one line each; empty: the real sizes
+    bool fails = true;
   };
-  for (Case c : {Case{"two|v2", "1|1000", 1, nullptr}, Case{"2|v2", "one|1000", 1, nullptr},
-                 Case{"2|v2", "1|1000", 1, "12kb"}}) {
-    SCOPED_TRACE(std::string(c.version) + " " + c.localVersion);
+  const std::string max = std::to_string(INT64_MAX);
+  const Case cases[] = {
+      {"two|v2", "1|1000", {}},
+      {"2|v2", "one|1000", {}},
+      {"2|v2", "1|1000", {"12kb"}},
+      {"2|v2", "1|1000", {max, "1"}},                                   // would wrap negative: no question
+      {"2|v2", "1|1000", {"1", max}},                                   // the overflow is on the last line
+      {"2|v2", "1|1000", {std::to_string(INT64_MAX - 1), "1"}, false},  // adds up to the largest total
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.version) + " " + c.localVersion + " " + ::testing::PrintToString(c.sizes));
     fs::remove_all(DataRoot());
     ExtractedDataRoot(c.localVersion);
     Res changed{"lua/main.bytes", "print(2)"};
     Serve(c.version, "v2", {changed});
-    if (c.sizeText)
-      server.SetFile("/v2/files.txt",
-                     "lua/main.bytes|" + Md5(changed.content) + "|" + c.sizeText + "|lua/main.bytes\n");
+    std::string list;
+    for (size_t k = 0; k < c.sizes.size(); ++k) {
+      std::string path = k == 0 ? changed.path : "ui/extra" + std::to_string(k) + ".assetbundle";
+      list += path + "|" + Md5(changed.content) + "|" + c.sizes[k] + "|" + path + "\n";
+    }
+    if (!list.empty()) server.SetFile("/v2/files.txt", list);
     if (gm) {
       Restart();
     } else {
       Boot();
     }
     ASSERT_TRUE(RunToEnd());
-    EXPECT_EQ(Named("UpdateFailure"), (std::vector<Noti>{{"UpdateFailure", ""}}));
-    EXPECT_EQ(Read(DataRoot() / "lua/main.bytes"), "print(1)");
+    if (c.fails) {
+      EXPECT_EQ(Named("UpdateFailure"), (std::vector<Noti>{{"UpdateFailure", ""}}));
+      EXPECT_FALSE(Saw("UpdateStart"));
+      EXPECT_EQ(Read(DataRoot() / "lua/main.bytes"), "print(1)");
+    } else {
+      EXPECT_TRUE(Saw("UpdateAsk"));
+      EXPECT_FALSE(Saw("UpdateFailure"));
+    }
   }
 }
 
