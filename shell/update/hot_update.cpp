@@ -94,6 +94,14 @@ struct FrameBudget {
   }
 };
 
+// The game version names a server folder as written, but for a line break that ends the server's file:
+// the characters the list format's line clean-up removes.
+std::string WithoutLineBreaks(std::string_view s) {
+  while (!s.empty() && (s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  return std::string(s);
+}
+
 // The next line of a list text from `*pos` on: the same pieces as SplitLines, without holding them all.
 bool NextLine(std::string_view text, size_t* pos, std::string_view* line) {
   if (*pos > text.size()) return false;
@@ -436,7 +444,7 @@ bool HotUpdate::ReadVersions(int64_t* localVersion) {
     return false;
   }
   newver = server->packageVersion;
-  GameVersion = server->gameVersion;
+  GameVersion = WithoutLineBreaks(server->gameVersion);
   *localVersion = local->packageVersion;
   MyDebugger::Log("newver:{0}   oldver:{1}  gameversion:{2}", newver, *localVersion, GameVersion);
   return true;

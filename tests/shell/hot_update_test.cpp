@@ -563,6 +563,26 @@ TEST_F(HotUpdateTest, LongListIsPlannedOverSeveralFrames) {
   }
 }
 
+TEST_F(HotUpdateTest, LineBreakEndingTheServersVersionFileIsNotPartOfTheGameVersion) {
+  for (const char* version : {"2|v2\n", "2|v2\r\n", "2|v2\n\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(version)));
+    fs::remove_all(DataRoot());
+    ExtractedDataRoot();
+    Serve(version, "v2", {{"lua/main.bytes", "print(2)"}});
+    server.ClearRequests();
+    if (gm) {
+      Restart();
+    } else {
+      Boot();
+    }
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(Named("UpdateFinish"), (std::vector<Noti>{{"UpdateFinish", ""}}));
+    EXPECT_EQ(server.CountRequests("/v2/files.txt"), 1);
+    EXPECT_EQ(Read(DataRoot() / "lua/main.bytes"), "print(2)");
+    EXPECT_EQ(Read(DataRoot() / "version.txt"), "2|v2");
+  }
+}
+
 TEST_F(HotUpdateTest, UnreachableServerSkipsTheUpdate) {
   struct Case {
     const char* missing;
