@@ -1,7 +1,8 @@
 // The update decision on long server lists (10,000 to 1,000,000 lines, a third already current by the
-// local list): frames the plan spreads over, wall time, the longest frame, and the ratio to reading the
-// same list text once (ParseResourceList) measured in the same run. The frame loop runs on a virtual
-// clock without pacing, so wall time is what the work itself costs.
+// local list): frames and wall time until the size question (most frames spin while the list is
+// fetched), the longest frame, which must stay short however long the list, and the ratio to reading
+// the same list text once (ParseResourceList) in the same run. The frame loop runs on a virtual clock
+// without pacing, so wall time is what the work itself costs.
 #include <unistd.h>
 
 #include <algorithm>

@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <limits>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "data/qv_util.h"
 #include "data/util.h"
@@ -79,9 +78,11 @@ void RemoveStalePartFiles(const std::string& dataRoot) {
 }
 
 // The decision walks lists of any length on the main thread. Past this much work it waits a frame, so a
-// huge list never freezes the client, while a list of ordinary length is still planned in one frame.
-// A line or an entry costs one unit; hashing a file costs one more per 64 KiB.
-constexpr size_t kPlanUnitsPerFrame = 4096;
+// huge list never freezes the client, while a list of ordinary length (a thousand or two entries) is
+// still planned in one frame. Reading a line costs one unit; checking an entry on disk costs
+// kDiskUnits (a few file-system calls), and hashing a file one more per 64 KiB.
+constexpr size_t kPlanUnitsPerFrame = 8192;
+constexpr size_t kDiskUnits = 4;
 
 struct FrameBudget {
   size_t spent = 0;
@@ -101,6 +102,45 @@ std::string WithoutLineBreaks(std::string_view s) {
   while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
   return std::string(s);
 }
+
+// A hash index from keys that live elsewhere (entries the caller keeps at stable addresses) to numbers:
+// open addressing in one array, freed at once. With a node per key, freeing a million of them took most
+// of a second, all in the plan's last frame.
+class KeyIndex {
+ public:
+  static constexpr size_t kNone = SIZE_MAX;
+  // Stores `value` under `key` unless the key is there already; returns the value stored under it.
+  size_t Insert(std::string_view key, size_t value) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    Slot& s = slots_[Probe(slots_, key)];
+    if (s.value == kNone) {
+      s = {key, value};
+      ++count_;
+    }
+    return s.value;
+  }
+  // The value stored under `key`, or kNone.
+  size_t Find(std::string_view key) const { return slots_.empty() ? kNone : slots_[Probe(slots_, key)].value; }
+
+ private:
+  struct Slot {
+    std::string_view key;
+    size_t value = kNone;
+  };
+  // The slot holding `key`, or the free one where it belongs.
+  static size_t Probe(const std::vector<Slot>& slots, std::string_view key) {
+    const size_t mask = slots.size() - 1;  // the size is a power of two, at most half used
+    for (size_t i = std::hash<std::string_view>()(key) & mask;; i = (i + 1) & mask)
+      if (slots[i].value == kNone || slots[i].key == key) return i;
+  }
+  void Grow() {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<size_t>(64, slots_.size() * 2)));
+    for (const Slot& s : old)
+      if (s.value != kNone) slots_[Probe(slots_, s.key)] = s;
+  }
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
 
 // The next line of a list text from `*pos` on: the same pieces as SplitLines, without holding them all.
 bool NextLine(std::string_view text, size_t* pos, std::string_view* line) {
@@ -453,11 +493,15 @@ bool HotUpdate::ReadVersions(int64_t* localVersion) {
 engine::Task HotUpdate::PlanDownloads(std::string localListText, bool* planned) {
   const unsigned decision = decision_;
   FrameBudget budget;
-  std::unordered_map<std::string, std::string> local;
+  std::deque<ResourceEntry> localEntries;  // stable, for the index's keys
+  KeyIndex local;                          // name -> its first entry
   std::string_view line;
   for (size_t pos = 0; NextLine(localListText, &pos, &line);) {
-    if (std::optional<ResourceEntry> e = ParseResourceLine(line); e && !local.emplace(e->name, e->md5).second)
-      Log::Error("files.txt: the data root's list names '" + e->name + "' twice; the first line counts");
+    if (std::optional<ResourceEntry> e = ParseResourceLine(line)) {
+      const ResourceEntry& kept = localEntries.emplace_back(std::move(*e));
+      if (local.Insert(kept.name, localEntries.size() - 1) != localEntries.size() - 1)
+        Log::Error("files.txt: the data root's list names '" + kept.name + "' twice; the first line counts");
+    }
     if (!budget.Spend(1)) continue;
     engine::NextFrame frame;
     co_await frame;
@@ -499,15 +543,16 @@ engine::Task HotUpdate::PlanDownloads(std::string localListText, bool* planned) 
     if (decision != decision_) co_return;
   }
 
-  std::unordered_set<std::string_view> recorded;  // views of remote's paths, which outlive the set
+  KeyIndex recorded;                       // path -> its first entry; remote no longer moves
+  mustUpdateFiles.reserve(remote.size());  // growing it moves every pair, in one frame
   for (size_t i = 0; i < remote.size(); ++i) {
     const ResourceEntry& e = remote[i];
-    size_t units = 1;
+    size_t units = kDiskUnits;
     std::string target = roots_.dataRoot + TrimEnd(e.path);
     EnsureParent(target);
     std::string md5 = Trim(e.md5);
-    auto known = local.find(e.name);
-    bool current = known != local.end() && known->second == md5;
+    size_t known = local.Find(e.name);
+    bool current = known != KeyIndex::kNone && localEntries[known].md5 == md5;
     if (!current && engine::FileExists(target)) {
       units += static_cast<size_t>(engine::FileLength(target).value_or(0) >> 16);
       current = DigestOrEmpty(target) == md5;
@@ -517,7 +562,7 @@ engine::Task HotUpdate::PlanDownloads(std::string localListText, bool* planned) 
       // A path listed twice is counted twice but fetched once, as the lists have always been read.
       fileSize += sizes[i];
       ++mustNum;
-      if (recorded.insert(e.path).second) mustUpdateFiles.emplace_back(e.path, md5 + "|" + e.path);
+      if (recorded.Insert(e.path, i) == i) mustUpdateFiles.emplace_back(e.path, md5 + "|" + e.path);
       MyDebugger::Log("要更新文件：{0} 大小：{1}", e.path, sizes[i]);
     }
     if (!budget.Spend(units)) continue;
