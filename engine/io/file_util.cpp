@@ -123,6 +123,25 @@ IoStatus ReplaceAtomically(const fs::path& target, const std::function<std::stri
   return {};
 }
 
+// Creates and opens the first free aside name for `path`; the open file is the claim on the name.
+int ClaimAsideName(const fs::path& path, std::string_view suffix, fs::path* name, std::string& error) {
+  for (int n = 0; n < 1000; ++n) {
+    fs::path candidate = path;
+    candidate += std::string(suffix) + (n == 0 ? std::string() : "." + std::to_string(n));
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      *name = candidate;
+      return fd;
+    }
+    if (errno != EEXIST) {
+      error = Why("cannot create", candidate, errno);
+      return -1;
+    }
+  }
+  error = Why("cannot set aside", path, "every name for it is taken");
+  return -1;
+}
+
 }  // namespace
 
 std::string NormalizePath(std::string_view path) {
@@ -178,6 +197,34 @@ IoStatus CopyFile(const fs::path& raw_from, const fs::path& raw_to) {
     if (err == 0) return std::string();
     return write_failed ? Why("cannot write", to, err) : Why("cannot read", from, err);
   });
+}
+
+IoResult<fs::path> MoveAside(const fs::path& raw, std::string_view suffix) {
+  fs::path path = Native(raw), name;
+  std::string error;
+  Fd claim(ClaimAsideName(path, suffix, &name, error));
+  if (claim.get() < 0) return IoResult<fs::path>::Fail(error);
+  claim.Close();
+  // Replaces only the empty file just claimed.
+  std::error_code ec;
+  fs::rename(path, name, ec);
+  if (!ec) return name;
+  fs::remove(name, ec);
+  return IoResult<fs::path>::Fail(Why("cannot move", path, ec.message()));
+}
+
+IoResult<fs::path> WriteAside(const fs::path& raw, std::string_view suffix, std::string_view bytes) {
+  fs::path path = Native(raw), name;
+  std::string error;
+  Fd claim(ClaimAsideName(path, suffix, &name, error));
+  if (claim.get() < 0) return IoResult<fs::path>::Fail(error);
+  if (!WriteAll(claim.get(), bytes.data(), bytes.size()) || ::fsync(claim.get()) != 0 || claim.Close() != 0) {
+    error = Why("cannot write", name, errno);
+    std::error_code ec;
+    fs::remove(name, ec);
+    return IoResult<fs::path>::Fail(error);
+  }
+  return name;
 }
 
 IoStatus DeleteRecursive(const fs::path& raw) {

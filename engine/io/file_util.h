@@ -75,6 +75,13 @@ IoStatus WriteAtomic(const std::filesystem::path& path, const std::vector<uint8_
 // Copies a regular file over `to` (replacing it), atomically like WriteAtomic.
 IoStatus CopyFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Keep a file that must not be overwritten: at the first free name of "<path><suffix>",
+// "<path><suffix>.1", "<path><suffix>.2", ..., never replacing a file already there. MoveAside moves the
+// file there; WriteAside leaves it and writes `bytes` (its contents as read) there. Both return the name.
+IoResult<std::filesystem::path> MoveAside(const std::filesystem::path& path, std::string_view suffix);
+IoResult<std::filesystem::path> WriteAside(const std::filesystem::path& path, std::string_view suffix,
+                                           std::string_view bytes);
+
 // Removes a file or a directory tree. A path that does not exist is already deleted: success.
 IoStatus DeleteRecursive(const std::filesystem::path& path);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "engine/core/log.h"
 
@@ -96,19 +97,45 @@ void PrefStore::Load() {
   std::error_code ec;
   if (!std::filesystem::exists(*file_, ec) && !ec) return;
   const std::string name = NormalizePath(file_->string());
+  // A file that cannot be used is moved aside, so the next Save cannot destroy what it holds.
   auto fail = [&](const std::string& why) {
     values_.clear();
-    Log::Error("preference file '" + name + "' is unusable (" + why + "); starting with no preferences");
+    std::string kept = "starting with no preferences";
+    if (FileExists(*file_)) {
+      IoResult<std::filesystem::path> aside = MoveAside(*file_, ".bad");
+      if (aside) {
+        kept = "moved it to '" + NormalizePath(aside.value().string()) + "'; " + kept;
+      } else {
+        unsafe_ = aside.error();
+        kept += " and not saving over it (" + aside.error() + ")";
+      }
+    }
+    Log::Error("preference file '" + name + "' is unusable (" + why + "); " + kept);
   };
   auto text = ReadAllText(*file_);
   if (!text) return fail(text.error());
   json doc = json::parse(text.value(), nullptr, false);
   if (doc.is_discarded()) return fail("not JSON");
   if (!doc.is_object()) return fail("not a JSON object");
+  std::vector<std::string> bad;
   for (const auto& [key, entry] : doc.items()) {
-    auto value = EntryFromJson<Value>(entry);
-    if (!value) return fail("bad entry '" + key + "'");
-    values_.emplace(key, std::move(*value));
+    if (auto value = EntryFromJson<Value>(entry)) {
+      values_.emplace(key, std::move(*value));
+    } else {
+      bad.push_back(key);
+    }
+  }
+  if (bad.empty()) return;
+  // The good entries stay; the next Save drops the bad ones, so the file as it was is kept beside it.
+  std::string what = "preference file '" + name + "': skipped " + std::to_string(bad.size()) + " bad " +
+                     (bad.size() == 1 ? "entry" : "entries") + " ('" + bad.front() + "'" +
+                     (bad.size() > 1 ? ", ..." : "") + ")";
+  IoResult<std::filesystem::path> copy = WriteAside(*file_, ".bad", text.value());
+  if (copy) {
+    Log::Error(what + "; the file as it was is kept at '" + NormalizePath(copy.value().string()) + "'");
+  } else {
+    unsafe_ = copy.error();
+    Log::Error(what + "; not saving over the file (" + copy.error() + ")");
   }
 }
 
@@ -162,6 +189,10 @@ void PrefStore::DeleteAll() { values_.clear(); }
 
 IoStatus PrefStore::Save() const {
   if (!file_) return {};
+  if (!unsafe_.empty()) {
+    return IoStatus::Fail("not saving the preferences over '" + NormalizePath(file_->string()) +
+                          "': the unusable file there could not be kept aside (" + unsafe_ + ")");
+  }
   json doc = json::object();
   for (const auto& [key, value] : values_) {
     if (const int* i = std::get_if<int>(&value)) doc[key] = {{"int", *i}};

@@ -2,8 +2,11 @@
 //
 // PrefStore holds the values in memory and persists them in one JSON file, written atomically on Save().
 // A key holds one value of one type; setting another type replaces it. Reading with the wrong type (or a
-// missing key) gives the default, never an error. Opening a corrupt file logs an error naming the file
-// and starts empty; the bad file is replaced by the next Save.
+// missing key) gives the default, never an error. Loading loses nothing: a bad entry is skipped and the
+// others kept, with a copy of the file as it was set aside ("<file>.bad", or ".bad.1", ... when taken);
+// a file that cannot be used at all (unreadable, not a JSON object) is moved aside and the store starts
+// empty. Each logs one error naming the file and where it went. When that copy or move fails, Save
+// refuses rather than write over the file.
 //
 // PlayerPrefs is the process-wide store that scripts see under that name. It starts in memory only; the
 // host binds it to a file with PlayerPrefs::Open (qvclient: "<persistent dir>/prefs.json") and calls
@@ -60,6 +63,7 @@ class PrefStore {
 
   std::map<std::string, Value, std::less<>> values_;
   std::optional<std::filesystem::path> file_;
+  std::string unsafe_;  // why the file could not be set aside; Save refuses while set
 };
 
 // Static front over the process-wide store, for engine code and scripts.

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <exception>
 #include <filesystem>
-#include <map>
+#include <limits>
+#include <optional>
 
 #include "assets/control_files.h"
 #include "data/qv_util.h"
@@ -72,6 +74,81 @@ void RemoveStalePartFiles(const std::string& dataRoot) {
   }
 }
 
+// The decision walks lists of any length on the main thread. Past this much work it waits a frame, so a
+// huge list never freezes the client, while a list of ordinary length (a thousand or two entries) is
+// still planned in one frame. Reading a line costs one unit; checking an entry on disk costs
+// kDiskUnits (a few file-system calls), and hashing a file one more per 64 KiB.
+constexpr size_t kPlanUnitsPerFrame = 8192;
+constexpr size_t kDiskUnits = 4;
+
+struct FrameBudget {
+  size_t spent = 0;
+  // True when the caller should wait a frame before going on.
+  bool Spend(size_t units) {
+    spent += units;
+    if (spent < kPlanUnitsPerFrame) return false;
+    spent = 0;
+    return true;
+  }
+};
+
+// The game version names a server folder as written, but for a line break that ends the server's file:
+// the characters the list format's line clean-up removes.
+std::string WithoutLineBreaks(std::string_view s) {
+  while (!s.empty() && (s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+// A hash index from keys that live elsewhere (entries the caller keeps at stable addresses) to numbers:
+// open addressing in one array, freed at once. With a node per key, freeing a million of them took most
+// of a second, all in the plan's last frame.
+class KeyIndex {
+ public:
+  static constexpr size_t kNone = SIZE_MAX;
+  // Stores `value` under `key` unless the key is there already; returns the value stored under it.
+  size_t Insert(std::string_view key, size_t value) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    Slot& s = slots_[Probe(slots_, key)];
+    if (s.value == kNone) {
+      s = {key, value};
+      ++count_;
+    }
+    return s.value;
+  }
+  // The value stored under `key`, or kNone.
+  size_t Find(std::string_view key) const { return slots_.empty() ? kNone : slots_[Probe(slots_, key)].value; }
+
+ private:
+  struct Slot {
+    std::string_view key;
+    size_t value = kNone;
+  };
+  // The slot holding `key`, or the free one where it belongs.
+  static size_t Probe(const std::vector<Slot>& slots, std::string_view key) {
+    const size_t mask = slots.size() - 1;  // the size is a power of two, at most half used
+    for (size_t i = std::hash<std::string_view>()(key) & mask;; i = (i + 1) & mask)
+      if (slots[i].value == kNone || slots[i].key == key) return i;
+  }
+  void Grow() {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<size_t>(64, slots_.size() * 2)));
+    for (const Slot& s : old)
+      if (s.value != kNone) slots_[Probe(slots_, s.key)] = s;
+  }
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
+
+// The next line of a list text from `*pos` on: the same pieces as SplitLines, without holding them all.
+bool NextLine(std::string_view text, size_t* pos, std::string_view* line) {
+  if (*pos > text.size()) return false;
+  size_t end = text.find('\n', *pos);
+  if (end == std::string_view::npos) end = text.size();
+  *line = text.substr(*pos, end - *pos);
+  *pos = end + 1;
+  return true;
+}
+
 }  // namespace
 
 UpdateRoots UpdateRoots::Current() {
@@ -117,7 +194,9 @@ void HotUpdate::ResetUpdate() {
   {
     std::lock_guard lock(inbox_->mu);
     inbox_->files.clear();
+    inbox_->finished.clear();
   }
+  ++decision_;
   mustUpdateFiles.clear();
   owner_.StartCoroutine(RunUpdateDecision());
 }
@@ -126,7 +205,7 @@ void HotUpdate::GotoUpdate() { owner_.StartCoroutine(RunDownload()); }
 
 bool HotUpdate::IsDownOK(const std::string& file) const {
   std::lock_guard lock(inbox_->mu);
-  return std::find(inbox_->files.begin(), inbox_->files.end(), file) != inbox_->files.end();
+  return inbox_->finished.count(file) != 0;
 }
 
 void HotUpdate::OnThreadCompleted(DownloadInbox& inbox, const NotiData& record) {
@@ -135,6 +214,7 @@ void HotUpdate::OnThreadCompleted(DownloadInbox& inbox, const NotiData& record) 
     if (auto* s = std::any_cast<std::string>(&record.evParam)) file = *s;
     Log::Info("NotiConst.UPDATE_DOWNLOAD:" + file);
     std::lock_guard lock(inbox.mu);
+    inbox.finished.insert(file);
     inbox.files.push_back(std::move(file));
   } else if (record.evName == NotiConst::THREAD_FAILURE) {
     Log::Info("下载失败1111");
@@ -312,6 +392,7 @@ engine::Task HotUpdate::RunVersionCheck() {
 // ---- E ----
 
 engine::Task HotUpdate::RunUpdateDecision() {
+  const unsigned decision = decision_;
   Analytics("event_start_check_ver");
   if (!AppConst::IsUpdate) {
     Log::Info("UpdateMode Close!");
@@ -345,6 +426,7 @@ engine::Task HotUpdate::RunUpdateDecision() {
   auto req =
       std::make_shared<engine::UrlRequest>(BaseUrl() + GameVersion + "/" + std::string(kFilesTxt) + "?v=" + stamp_);
   co_await req;
+  if (decision != decision_) co_return;
   if (!req->isDone() || !req->error().empty()) {
     Notify(NotiConst::UPDATE_FAILURE);
     co_return;
@@ -355,7 +437,11 @@ engine::Task HotUpdate::RunUpdateDecision() {
     co_return;
   }
   RemoveStalePartFiles(roots_.dataRoot);
-  if (!PlanDownloads(engine::ReadAllText(roots_.dataRoot + std::string(kFilesTxt)).value_or(""))) co_return;
+  bool planned = false;
+  engine::Task plan =
+      PlanDownloads(engine::ReadAllText(roots_.dataRoot + std::string(kFilesTxt)).value_or(""), &planned);
+  co_await plan;
+  if (!planned || decision != decision_) co_return;
 
   engine::WaitForEndOfFrame end;
   co_await end;
@@ -397,58 +483,94 @@ bool HotUpdate::ReadVersions(int64_t* localVersion) {
     return false;
   }
   newver = server->packageVersion;
-  GameVersion = server->gameVersion;
+  GameVersion = WithoutLineBreaks(server->gameVersion);
   *localVersion = local->packageVersion;
   MyDebugger::Log("newver:{0}   oldver:{1}  gameversion:{2}", newver, *localVersion, GameVersion);
   return true;
 }
 
-bool HotUpdate::PlanDownloads(const std::string& localListText) {
-  std::map<std::string, std::string> local;
-  for (const ResourceEntry& e : ParseResourceList(localListText))
-    if (!local.emplace(e.name, e.md5).second)
-      Log::Error("files.txt: the data root's list names '" + e.name + "' twice; the first line counts");
+engine::Task HotUpdate::PlanDownloads(std::string localListText, bool* planned) {
+  const unsigned decision = decision_;
+  FrameBudget budget;
+  std::deque<ResourceEntry> localEntries;  // stable, for the index's keys
+  KeyIndex local;                          // name -> its first entry
+  std::string_view line;
+  for (size_t pos = 0; NextLine(localListText, &pos, &line);) {
+    if (std::optional<ResourceEntry> e = ParseResourceLine(line)) {
+      const ResourceEntry& kept = localEntries.emplace_back(std::move(*e));
+      if (local.Insert(kept.name, localEntries.size() - 1) != localEntries.size() - 1)
+        Log::Error("files.txt: the data root's list names '" + kept.name + "' twice; the first line counts");
+    }
+    if (!budget.Spend(1)) continue;
+    engine::NextFrame frame;
+    co_await frame;
+    if (decision != decision_) co_return;
+  }
 
-  std::vector<ResourceEntry> remote = ParseResourceList(filesText);
+  std::vector<ResourceEntry> remote;
   std::vector<int64_t> sizes;
+  int64_t listed = 0;  // bounds fileSize, which sums a subset of these
   // Everything is checked before anything is deleted.
-  for (const ResourceEntry& e : remote) {
-    if (!IsSafeRelativePath(EntryPath(e))) {
-      Log::Error("files.txt: refused the entry '" + e.name + "': its path '" + e.path +
+  for (size_t pos = 0; NextLine(filesText, &pos, &line);) {
+    std::optional<ResourceEntry> e = ParseResourceLine(line);
+    if (e && !IsSafeRelativePath(TrimEnd(e->path))) {
+      Log::Error("files.txt: refused the entry '" + e->name + "': its path '" + e->path +
                  "' leads outside the data root");
       Notify(NotiConst::UPDATE_FAILURE, std::string("Error"));
-      return false;
+      co_return;
     }
-    std::optional<int64_t> size = EntrySize(e);
-    if (!size) {
-      Log::Error("files.txt: the entry '" + e.name + "' has the size '" + e.size + "', not a byte count");
+    std::optional<int64_t> size = e ? ParseDecimal(e->size) : std::nullopt;
+    if (e && (!size || *size < 0)) {
+      Log::Error("files.txt: the entry '" + e->name + "' has the size '" + e->size + "', not a byte count");
       Notify(NotiConst::UPDATE_FAILURE);
-      return false;
+      co_return;
     }
-    sizes.push_back(*size);
+    // The total decides the size question: one that wraps would skip it, so it must fit.
+    if (e && *size > std::numeric_limits<int64_t>::max() - listed) {
+      Log::Error("files.txt: the sizes add up past a 64-bit byte count at the entry '" + e->name + "'");
+      Notify(NotiConst::UPDATE_FAILURE);
+      co_return;
+    }
+    if (e) {
+      listed += *size;
+      remote.push_back(std::move(*e));
+      sizes.push_back(*size);
+    }
+    if (!budget.Spend(1)) continue;
+    engine::NextFrame frame;
+    co_await frame;
+    if (decision != decision_) co_return;
   }
 
+  KeyIndex recorded;                       // path -> its first entry; remote no longer moves
+  mustUpdateFiles.reserve(remote.size());  // growing it moves every pair, in one frame
   for (size_t i = 0; i < remote.size(); ++i) {
     const ResourceEntry& e = remote[i];
-    std::string target = roots_.dataRoot + EntryPath(e);
+    size_t units = kDiskUnits;
+    std::string target = roots_.dataRoot + TrimEnd(e.path);
     EnsureParent(target);
-    std::string md5 = EntryMd5(e);
-    auto known = local.find(e.name);
-    if (known != local.end() && known->second == md5) continue;
-    if (engine::FileExists(target)) {
-      if (DigestOrEmpty(target) == md5) continue;
-      engine::DeleteRecursive(target);
+    std::string md5 = Trim(e.md5);
+    size_t known = local.Find(e.name);
+    bool current = known != KeyIndex::kNone && localEntries[known].md5 == md5;
+    if (!current && engine::FileExists(target)) {
+      units += static_cast<size_t>(engine::FileLength(target).value_or(0) >> 16);
+      current = DigestOrEmpty(target) == md5;
+      if (!current) engine::DeleteRecursive(target);
     }
-    // A path listed twice is counted twice but fetched once, as the lists have always been read.
-    fileSize += sizes[i];
-    ++mustNum;
-    bool recorded =
-        std::any_of(mustUpdateFiles.begin(), mustUpdateFiles.end(), [&](const auto& m) { return m.first == e.path; });
-    if (!recorded) mustUpdateFiles.emplace_back(e.path, md5 + "|" + e.path);
-    MyDebugger::Log("要更新文件：{0} 大小：{1}", e.path, sizes[i]);
+    if (!current) {
+      // A path listed twice is counted twice but fetched once, as the lists have always been read.
+      fileSize += sizes[i];
+      ++mustNum;
+      if (recorded.Insert(e.path, i) == i) mustUpdateFiles.emplace_back(e.path, md5 + "|" + e.path);
+      MyDebugger::Log("要更新文件：{0} 大小：{1}", e.path, sizes[i]);
+    }
+    if (!budget.Spend(units)) continue;
+    engine::NextFrame frame;
+    co_await frame;
+    if (decision != decision_) co_return;
   }
   MyDebugger::Log("总共需更新{0}个文件，总大小：{1}", mustNum, fileSize);
-  return true;
+  *planned = true;
 }
 
 // ---- F ----

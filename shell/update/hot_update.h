@@ -6,7 +6,8 @@
 //   D RunVersionCheck    server "version.txt", review test, frame rate  -> starts E
 //   E RunUpdateDecision  versions compared, server "files.txt", what to download (by MD5) -> F or ask
 //   F RunDownload        one file at a time through the download worker, MD5 checks, retries, control files
-// Every stage reports through notifications (UpdateHooks::notify, the registry by default).
+// Every stage reports through notifications (UpdateHooks::notify, the registry by default). E plans a
+// long list over several frames; ResetUpdate supersedes a decision still running, which then stops quietly.
 //
 // Safety: a list path that is absolute, holds "..", a backslash or a drive letter is never written,
 // downloaded or deleted (the update ends with "UpdateFailure" "Error"); the data root is deleted only
@@ -25,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -58,7 +60,8 @@ struct UpdateHooks {
 // Finished files and the stall flag, shared with the download worker's threads.
 struct DownloadInbox {
   std::mutex mu;
-  std::vector<std::string> files;  // guarded by mu
+  std::vector<std::string> files;            // guarded by mu; in the order reported
+  std::unordered_set<std::string> finished;  // guarded by mu; the same paths, for IsDownOK
   std::atomic<bool> failed{false};
 };
 
@@ -116,8 +119,9 @@ class HotUpdate {
   // Deletes the data root (only one this client made) and makes it afresh; false when refused.
   bool RecreateDataRoot();
   bool EnsureDataRoot();
-  // Decision steps 9-10; false when the stage must end (the failure is already sent).
-  bool PlanDownloads(const std::string& localListText);
+  // Decision steps 9-10, spread over frames for a long list; `*planned` stays false when the stage must
+  // end (the failure is already sent) or a newer decision has started.
+  engine::Task PlanDownloads(std::string localListText, bool* planned);
 
   void Notify(std::string_view name, std::any body = std::string());
   void Analytics(const std::string& param);
@@ -129,4 +133,5 @@ class HotUpdate {
   UpdateHooks hooks_;
   std::shared_ptr<DownloadInbox> inbox_ = std::make_shared<DownloadInbox>();
   std::string stamp_;
+  unsigned decision_ = 0;  // bumped by ResetUpdate: an older decision still planning stops
 };

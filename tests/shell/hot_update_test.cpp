@@ -449,6 +449,69 @@ TEST_F(HotUpdateTest, WindowsLineEndsInTheServerList) {
   EXPECT_EQ(Read(DataRoot() / "version.txt"), "2|v2");
 }
 
+// A list far longer than a frame's share of the work: planned in time linear in its length and spread
+// over frames, with the plan a short list would get (list order, local matches skipped, a path listed
+// twice counted twice and recorded once).
+TEST_F(HotUpdateTest, LongListIsPlannedOverSeveralFrames) {
+  ExtractedDataRoot();
+  constexpr int kLines = 30'000;  // the quadratic plan took half a minute on this many under ASan
+  std::string remote, local = ListOf(packageFiles);
+  std::vector<std::string> expected;
+  int expectedNum = 0;
+  for (int i = 0; i < kLines; ++i) {
+    std::string path = "ui/f" + std::to_string(i) + ".assetbundle";
+    std::string md5 = Md5(std::to_string(i));
+    remote += path + "|" + md5 + "|1000|" + path + "\n";
+    if (i % 3 == 0) {
+      local += path + "|" + md5 + "|1000|" + path + "\n";
+      continue;
+    }
+    expected.push_back(path);
+    ++expectedNum;
+    if (i % 1000 == 1) {
+      remote += "again" + std::to_string(i) + "|" + md5 + "|1000|" + path + "\n";
+      ++expectedNum;
+    }
+  }
+  Write(DataRoot() / "files.txt", local);
+  server.SetFile("/version.txt", "2|v2");
+  server.SetFile("/v2/files.txt", remote);
+  Boot();
+  HotUpdate* update = gm->update();
+  bool partial = false;  // a frame ended with the plan begun but not done
+  ASSERT_TRUE(RunUntil([&] {
+    size_t n = update->mustUpdateFiles.size();
+    partial = partial || (n > 0 && n < expected.size());
+    return Settled();
+  }));
+  EXPECT_TRUE(partial);
+  ASSERT_EQ(UpdateSeen().size(), 2u);
+  EXPECT_EQ(UpdateSeen()[1].name, "UpdateAsk");
+  EXPECT_EQ(update->mustNum, expectedNum);
+  EXPECT_EQ(update->fileSize, int64_t{1000} * expectedNum);
+  ASSERT_EQ(update->mustUpdateFiles.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(update->mustUpdateFiles[i].first, expected[i]) << i;
+    ASSERT_EQ(update->mustUpdateFiles[i].second.substr(33), expected[i]) << i;
+  }
+}
+
+TEST_F(HotUpdateTest, LineBreakEndingTheServersVersionFileIsNotPartOfTheGameVersion) {
+  for (const char* version : {"2|v2\n", "2|v2\r\n", "2|v2\n\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(version)));
+    fs::remove_all(DataRoot());
+    ExtractedDataRoot();
+    Serve(version, "v2", {{"lua/main.bytes", "print(2)"}});
+    server.ClearRequests();
+    StartClient();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(Named("UpdateFinish"), (std::vector<Noti>{{"UpdateFinish", ""}}));
+    EXPECT_EQ(server.CountRequests("/v2/files.txt"), 1);
+    EXPECT_EQ(Read(DataRoot() / "lua/main.bytes"), "print(2)");
+    EXPECT_EQ(Read(DataRoot() / "version.txt"), "2|v2");
+  }
+}
+
 TEST_F(HotUpdateTest, UnreachableServerSkipsTheUpdate) {
   struct Case {
     const char* missing;
@@ -477,23 +540,40 @@ TEST_F(HotUpdateTest, MalformedNumbersEndTheDecision) {
   struct Case {
     const char* version;
     const char* localVersion;
-    int64_t size;
-    const char* sizeText;
+    std::vector<std::string> sizes;  // the list's sizes, one line each; empty: the real sizes
+    bool fails = true;
   };
-  for (Case c : {Case{"two|v2", "1|1000", 1, nullptr}, Case{"2|v2", "one|1000", 1, nullptr},
-                 Case{"2|v2", "1|1000", 1, "12kb"}}) {
-    SCOPED_TRACE(std::string(c.version) + " " + c.localVersion);
+  const std::string max = std::to_string(INT64_MAX);
+  const Case cases[] = {
+      {"two|v2", "1|1000", {}},
+      {"2|v2", "one|1000", {}},
+      {"2|v2", "1|1000", {"12kb"}},
+      {"2|v2", "1|1000", {max, "1"}},                                   // would wrap negative: no question
+      {"2|v2", "1|1000", {"1", max}},                                   // the overflow is on the last line
+      {"2|v2", "1|1000", {std::to_string(INT64_MAX - 1), "1"}, false},  // adds up to the largest total
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.version) + " " + c.localVersion + " " + ::testing::PrintToString(c.sizes));
     fs::remove_all(DataRoot());
     ExtractedDataRoot(c.localVersion);
     Res changed{"lua/main.bytes", "print(2)"};
     Serve(c.version, "v2", {changed});
-    if (c.sizeText)
-      server.SetFile("/v2/files.txt",
-                     "lua/main.bytes|" + Md5(changed.content) + "|" + c.sizeText + "|lua/main.bytes\n");
+    std::string list;
+    for (size_t k = 0; k < c.sizes.size(); ++k) {
+      std::string path = k == 0 ? changed.path : "ui/extra" + std::to_string(k) + ".assetbundle";
+      list += path + "|" + Md5(changed.content) + "|" + c.sizes[k] + "|" + path + "\n";
+    }
+    if (!list.empty()) server.SetFile("/v2/files.txt", list);
     StartClient();
     ASSERT_TRUE(RunToEnd());
-    EXPECT_EQ(Named("UpdateFailure"), (std::vector<Noti>{{"UpdateFailure", ""}}));
-    EXPECT_EQ(Read(DataRoot() / "lua/main.bytes"), "print(1)");
+    if (c.fails) {
+      EXPECT_EQ(Named("UpdateFailure"), (std::vector<Noti>{{"UpdateFailure", ""}}));
+      EXPECT_FALSE(Saw("UpdateStart"));
+      EXPECT_EQ(Read(DataRoot() / "lua/main.bytes"), "print(1)");
+    } else {
+      EXPECT_TRUE(Saw("UpdateAsk"));
+      EXPECT_FALSE(Saw("UpdateFailure"));
+    }
   }
 }
 

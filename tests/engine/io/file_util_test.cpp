@@ -135,6 +135,30 @@ TEST_F(FileUtilTest, CopyReplacesTargetAndLeavesSource) {
   EXPECT_EQ(Names("dst"), std::vector<std::string>{"a.bundle"});
 }
 
+TEST_F(FileUtilTest, SettingAsideTakesTheFirstFreeNameAndReplacesNothing) {
+  Put("p.json", "third");
+  Put("p.json.bad", "first");
+  Put("p.json.bad.1", "second");
+  IoResult<fs::path> moved = MoveAside(P("p.json"), ".bad");
+  ASSERT_TRUE(moved) << moved.error();
+  EXPECT_EQ(moved.value(), fs::path(P("p.json.bad.2")));
+  Put("p.json", "fourth");
+  IoResult<fs::path> copied = WriteAside(P("p.json"), ".bad", "fourth");
+  ASSERT_TRUE(copied) << copied.error();
+  EXPECT_EQ(copied.value(), fs::path(P("p.json.bad.3")));
+  EXPECT_EQ(Get("p.json"), "fourth");
+  EXPECT_EQ(Get("p.json.bad"), "first");
+  EXPECT_EQ(Get("p.json.bad.1"), "second");
+  EXPECT_EQ(Get("p.json.bad.2"), "third");
+  EXPECT_EQ(Get("p.json.bad.3"), "fourth");
+
+  // A failed move leaves no claimed name behind.
+  IoResult<fs::path> missing = MoveAside(P("gone.json"), ".bad");
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.error().find("gone.json"), std::string::npos) << missing.error();
+  EXPECT_FALSE(fs::exists(P("gone.json.bad")));
+}
+
 TEST_F(FileUtilTest, DirectoriesAreCreatedAndDeletedWhole) {
   ASSERT_TRUE(CreateDirectories(P("a/b/c")));
   EXPECT_TRUE(CreateDirectories(P("a/b/c")));  // existing is fine

@@ -105,33 +105,73 @@ TEST(PrefStoreTypes, TextThatCannotBeStoredIsRefused) {
   EXPECT_EQ(store.GetString("k"), "old");
 }
 
-TEST_F(PrefsTest, CorruptFileIsReportedAndReplaced) {
-  const char* cases[] = {
+// An unusable file is moved aside before anything can overwrite it; each case finds the earlier ones'
+// copies in the way, so a set-aside file is never replaced either.
+TEST_F(PrefsTest, UnusableFileIsMovedAside) {
+  const std::string cases[] = {
       "",
       "{\"a\": {\"int\": 1}",
       "[1, 2]",
-      "{\"a\": 5}",
-      "{\"a\": {\"int\": \"x\"}}",
-      "{\"a\": {\"int\": 1, \"float\": 2}}",
-      "{\"a\": {\"int\": 5000000000}}",
-      "{\"a\": {\"float\": \"Inf\"}}",
-      "{\"a\": {\"bool\": true}}",
-      "\x89PNG\r\n\x1a\n\x00\x00",
+      std::string("\x89PNG\r\n\x1a\n\x00\x00", 10),
   };
-  for (const char* text : cases) {
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string& text = cases[i];
+    SCOPED_TRACE(i);
     WriteFile(text);
+    fs::path aside = root_ / (i == 0 ? std::string("prefs.json.bad") : "prefs.json.bad." + std::to_string(i));
     ScopedLogCapture log;
     PrefStore store(file_);
-    ASSERT_EQ(log.entries().size(), 1u) << text;
+    ASSERT_EQ(log.entries().size(), 1u);
     EXPECT_EQ(log.entries()[0].level, LogLevel::Error);
-    EXPECT_NE(log.entries()[0].text.find(file_.string()), std::string::npos) << log.entries()[0].text;
-    EXPECT_FALSE(store.HasKey("a")) << text;
+    EXPECT_NE(log.entries()[0].text.find("'" + file_.string() + "'"), std::string::npos) << log.entries()[0].text;
+    EXPECT_NE(log.entries()[0].text.find("'" + aside.string() + "'"), std::string::npos) << log.entries()[0].text;
+    EXPECT_FALSE(store.HasKey("a"));
+    EXPECT_FALSE(fs::exists(file_));
+    EXPECT_EQ(ReadAllText(aside).value_or("<missing>"), text);
 
     store.SetInt("b", 2);
     ASSERT_TRUE(store.Save());
     PrefStore again(file_);
     EXPECT_EQ(again.GetInt("b"), 2);
     EXPECT_EQ(log.entries().size(), 1u) << "the rewritten file must load cleanly";
+    fs::remove(file_);
+  }
+}
+
+// One bad entry costs only itself; the file as it was is kept beside the store's own.
+TEST_F(PrefsTest, BadEntryIsSkippedAndTheOthersKept) {
+  const char* bad[] = {
+      "5",
+      "{\"int\": \"x\"}",
+      "{\"int\": 1, \"float\": 2}",
+      "{\"int\": 5000000000}",
+      "{\"float\": \"Inf\"}",
+      "{\"bool\": true}",
+  };
+  for (const char* entry : bad) {
+    SCOPED_TRACE(entry);
+    fs::remove(root_ / "prefs.json.bad");
+    const std::string text =
+        std::string("{\"before\": {\"int\": 1}, \"a\": ") + entry + ", \"z\": {\"string\": \"kept\"}}";
+    WriteFile(text);
+    ScopedLogCapture log;
+    PrefStore store(file_);
+    EXPECT_EQ(store.GetInt("before"), 1);
+    EXPECT_EQ(store.GetString("z"), "kept");
+    EXPECT_FALSE(store.HasKey("a"));
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].level, LogLevel::Error);
+    const std::string line = log.entries()[0].text;
+    EXPECT_NE(line.find("'" + file_.string() + "'"), std::string::npos) << line;
+    EXPECT_NE(line.find("'a'"), std::string::npos) << line;
+    EXPECT_NE(line.find("'" + (root_ / "prefs.json.bad").string() + "'"), std::string::npos) << line;
+    EXPECT_EQ(ReadAllText(root_ / "prefs.json.bad").value_or("<missing>"), text);
+
+    ASSERT_TRUE(store.Save());
+    PrefStore again(file_);
+    EXPECT_EQ(again.GetInt("before"), 1);
+    EXPECT_EQ(again.GetString("z"), "kept");
+    EXPECT_EQ(ReadAllText(root_ / "prefs.json.bad").value_or("<missing>"), text);
   }
 }
 
