@@ -1,6 +1,6 @@
 // The update's control files and their text forms: the resource list "files.txt", the version file
 // "version.txt", the build identifier "buildversion.txt" (compared as stored, so it needs no parser),
-// the request stamp, and the check that keeps list paths inside the data root.
+// and the request stamp. List paths are checked with engine::IsSafeRelativePath.
 //
 // Resource list: one entry per line ("\n"); every "\r" is dropped first; a line that is then empty or has
 // fewer than four "|" fields is skipped. Fields: name, MD5, size, relative path. Version file: package
@@ -53,7 +53,3 @@ std::string FormatVersionFile(int64_t packageVersion, std::string_view gameVersi
 std::string FormatStamp(const std::tm& local);
 // The stamp of the current local time.
 std::string CurrentStamp();
-
-// True when `rel` names a file below a root: not empty, relative, no "..", no backslash, no drive
-// letter or other colon, no NUL, and not the root itself.
-bool IsSafeRelativePath(std::string_view rel);

@@ -102,13 +102,6 @@ TEST(ControlFiles, StampUsesTwelveHourClock) {
   }
 }
 
-TEST(ControlFiles, PathsThatStayBelowTheRoot) {
-  for (const char* ok : {"lua/a.bytes", "a", "x/./y", "deep/er/file.assetbundle"})
-    EXPECT_TRUE(IsSafeRelativePath(ok)) << ok;
-  for (const char* bad : {"", "/etc/passwd", "../up", "lua/../../up", "a\\b", "c:/x", "C:x", "./", "..", "a/.."})
-    EXPECT_FALSE(IsSafeRelativePath(bad)) << bad;
-}
-
 // ---- the update through the game manager ----
 
 std::string Md5(const std::string& s) { return Util::md5(s); }
