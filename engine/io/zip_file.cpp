@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace engine {
 
@@ -21,6 +22,12 @@ std::string ZipErrorText(int code) {
 }  // namespace
 
 std::unique_ptr<ZipFile> ZipFile::Open(const std::string& path, std::string* error) {
+  // Opening a FIFO would wait for a writer that may never come.
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+    if (error) *error = "cannot open zip " + path + ": not a regular file";
+    return nullptr;
+  }
   int code = 0;
   zip* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
   if (!archive) {

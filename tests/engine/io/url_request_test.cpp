@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <chrono>
@@ -116,13 +117,22 @@ TEST_F(UrlRequestTest, JarUrlReadsAnEntryOfThePackage) {
 TEST_F(UrlRequestTest, BadLocalUrlsCompleteWithAnErrorNamingTheProblem) {
   std::string apk = MakeZip("game.apk", {{"assets/files.txt", "x"}});
   std::string notZip = Put("broken.apk", "this is not a zip archive");
+  // Nothing writes to the FIFO: a reader that waited for data would never finish.
+  std::string fifo = (dir_ / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string huge = Put("huge.bin", "");
+  fs::resize_file(huge, UrlRequest::kMaxFileBytes + 1);  // sparse: no disk or memory spent
   struct Case {
     std::string url;
     std::string errorFragment;
   };
   const Case cases[] = {
       {"file://" + (dir_ / "missing.txt").string(), "missing.txt"},
-      {"file://" + dir_.string(), "cannot read file"},
+      {"file://" + dir_.string(), "not a regular file"},
+      {"file:///dev/zero", "not a regular file"},
+      {"file://" + fifo, "not a regular file"},
+      {"file://" + huge, "over the limit of 1073741824"},
+      {"jar:file://" + fifo + "!/assets/files.txt", "not a regular file"},
       {"jar:file://" + apk + "!/assets/missing.txt", "assets/missing.txt"},
       {"jar:file://" + (dir_ / "nope.apk").string() + "!/assets/files.txt", "nope.apk"},
       {"jar:file://" + notZip + "!/assets/files.txt", "broken.apk"},
@@ -192,6 +202,16 @@ TEST_F(UrlRequestTest, DisposeStopsAStalledRequestWithoutCompletion) {
 }
 
 // The worker's posted job can outlive the request; running it later must be harmless.
+TEST_F(UrlRequestTest, DisposingARequestForAFifoReturns) {
+  std::string fifo = (dir_ / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& url : {"file://" + fifo, "jar:file://" + fifo + "!/a"}) {
+    auto r = std::make_unique<UrlRequest>(url);
+    r.reset();
+  }
+  MainThread::RunPending();
+}
+
 TEST_F(UrlRequestTest, RequestDestroyedBeforeItsJobRuns) {
   std::string path = Put("a.txt", "a");
   auto r = std::make_unique<UrlRequest>("file://" + path);
