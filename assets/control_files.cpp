@@ -120,14 +120,3 @@ std::string FormatVersionFile(const VersionInfo& v) {
   for (const std::string& r : v.channels) text += "|" + r;
   return text;
 }
-
-bool IsSafeRelativePath(std::string_view rel) {
-  if (rel.empty() || rel.front() == '/') return false;
-  if (rel.find("..") != std::string_view::npos) return false;
-  for (char c : rel)
-    if (c == '\\' || c == ':' || c == '\0') return false;
-  // Only separators and "." pieces would name the root itself.
-  for (const std::string& piece : SplitFields(rel, '/'))
-    if (!piece.empty() && piece != ".") return true;
-  return false;
-}

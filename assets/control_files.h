@@ -1,6 +1,7 @@
 // The control files of a data root, a package root and an update-server folder, read and written by the
 // client's update and by qvpack alike: the resource list "files.txt", the version file "version.txt" and
 // the build identifier "buildversion.txt" (compared whole, as stored, so it has no parser or writer).
+// List paths are checked with engine::IsSafeRelativePath (engine/io/file_util.h).
 //
 // Resource list: one entry per line ("\n"); every "\r" is dropped first; a line that is then empty or has
 // fewer than four "|" fields is skipped. Fields: name, MD5, size, relative path. Version file: package
@@ -69,7 +70,3 @@ std::vector<std::string> ReviewEntries(std::string_view text);
 // Package version, "|", game version, then "|" and each review entry. A completed update writes it with
 // no review entries; the server's copy carries them.
 std::string FormatVersionFile(const VersionInfo& v);
-
-// True when `rel` names a file below a root: not empty, relative, no "..", no backslash, no drive
-// letter or other colon, no NUL, and not the root itself.
-bool IsSafeRelativePath(std::string_view rel);

@@ -106,6 +106,12 @@ void VunSdkListener::DoCapture(const std::string& message) {
   Guard("DoCapture", [&] {
     auto m = Members(message, {"filePath"});
     if (!m) return;
+    // The name comes from the platform: an absolute path or ".." would overwrite any file we can write.
+    if (!engine::IsSafeRelativePath((*m)[0])) {
+      engine::Log::Error("DoCapture: refused the file path '" + (*m)[0] +
+                         "': it leads outside the persistent data directory");
+      return;
+    }
     std::string path = (std::filesystem::path(engine::Application::persistentDataPath()) / (*m)[0]).string();
     StartCoroutine(CaptureAtFrameEnd(std::move(path)));
   });

@@ -20,7 +20,8 @@ class VunSdkListener : public engine::Behaviour {
   void PlatformToGameLogout(const std::string& message);
   void OnPlatformExit(const std::string& message);  // showGameExit 1: the game's dialog; else quit
   void DoScreenCapture(const std::string& message);
-  void DoCapture(const std::string& message);  // captures into the persistent data directory + filePath
+  void DoCapture(const std::string& message);  // captures into the persistent data directory + filePath;
+                                               // a filePath leading outside it is refused
   void onPaySuccess(const std::string& message);
   void onPayCancel(const std::string& message);
   void OnGetBangDingVal(const std::string& message);

@@ -38,8 +38,6 @@ struct Font::Face {
 
 namespace {
 
-constexpr int kMaxSize = 2048;
-
 uint64_t CacheKey(char32_t ch, int size, FontStyle style) {
   return (static_cast<uint64_t>(ch) << 24) | (static_cast<uint64_t>(size) << 2) | static_cast<uint64_t>(style);
 }
@@ -164,17 +162,17 @@ std::string Font::familyName() const { return face_->face->family_name ? face_->
 bool Font::HasCharacter(char32_t ch) const { return FT_Get_Char_Index(face_->face, ch) != 0; }
 
 int Font::ascent(int size) const {
-  if (!face_->SetSize(size > 0 ? std::min(size, kMaxSize) : font_size_)) return 0;
+  if (!face_->SetSize(size > 0 ? std::min(size, kMaxPixelSize) : font_size_)) return 0;
   return static_cast<int>(std::ceil(face_->face->size->metrics.ascender / 64.0));
 }
 
 int Font::descent(int size) const {
-  if (!face_->SetSize(size > 0 ? std::min(size, kMaxSize) : font_size_)) return 0;
+  if (!face_->SetSize(size > 0 ? std::min(size, kMaxPixelSize) : font_size_)) return 0;
   return static_cast<int>(std::ceil(-face_->face->size->metrics.descender / 64.0));
 }
 
 int Font::lineHeight(int size) const {
-  if (!face_->SetSize(size > 0 ? std::min(size, kMaxSize) : font_size_)) return 0;
+  if (!face_->SetSize(size > 0 ? std::min(size, kMaxPixelSize) : font_size_)) return 0;
   return static_cast<int>(std::ceil(face_->face->size->metrics.height / 64.0));
 }
 
@@ -189,7 +187,7 @@ bool Font::LoadGlyph(char32_t ch, int size, FontStyle style) const {
 }
 
 bool Font::GetCharacterInfo(char32_t ch, CharacterInfo& info, int size, FontStyle style) {
-  size = size > 0 ? std::min(size, kMaxSize) : font_size_;
+  size = size > 0 ? std::min(size, kMaxPixelSize) : font_size_;
   const uint64_t key = CacheKey(ch, size, style);
   if (auto it = cache_.find(key); it != cache_.end()) {
     info = it->second;
@@ -223,7 +221,7 @@ void Font::RequestCharactersInTexture(std::string_view utf8, int size, FontStyle
 }
 
 bool Font::GetGlyphRaster(char32_t ch, GlyphRaster& out, int size, FontStyle style) const {
-  size = size > 0 ? std::min(size, kMaxSize) : font_size_;
+  size = size > 0 ? std::min(size, kMaxPixelSize) : font_size_;
   if (!LoadGlyph(ch, size, style)) return false;
   FT_GlyphSlot slot = face_->face->glyph;
   if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;

@@ -41,6 +41,8 @@ class Font : public Asset {
   static constexpr const char* kTypeName = "Font";
   static constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
   static constexpr int kDefaultSize = 16;
+  // Larger sizes are served at this one: a raster of it is already about 4 MB.
+  static constexpr int kMaxPixelSize = 2048;
 
   // None (with `error` set when given) when the bytes hold no face FreeType can read.
   static std::shared_ptr<Font> FromBytes(std::string name, Bytes bytes, std::string* error = nullptr,

@@ -150,6 +150,22 @@ std::string NormalizePath(std::string_view path) {
   return out;
 }
 
+bool IsSafeRelativePath(std::string_view rel) {
+  if (rel.empty() || rel.front() == '/') return false;
+  if (rel.find("..") != std::string_view::npos) return false;
+  for (char c : rel)
+    if (c == '\\' || c == ':' || c == '\0') return false;
+  // Only separators and "." pieces would name the root itself.
+  size_t start = 0;
+  while (start <= rel.size()) {
+    size_t end = std::min(rel.find('/', start), rel.size());
+    std::string_view piece = rel.substr(start, end - start);
+    if (!piece.empty() && piece != ".") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 bool FileExists(const fs::path& path) {
   std::error_code ec;
   return fs::is_regular_file(Native(path), ec);

@@ -61,6 +61,11 @@ class IoStatus {
 // The path with every "\" turned into "/"; nothing else changes ("file://" keeps its slashes).
 std::string NormalizePath(std::string_view path);
 
+// True when `rel` names a file below a root: not empty, relative, no "..", no backslash, no drive
+// letter or other colon, no NUL, and not the root itself. Every write whose name comes from outside
+// (an update list, a platform message) is checked with it first.
+bool IsSafeRelativePath(std::string_view rel);
+
 bool FileExists(const std::filesystem::path& path);       // a regular file (or a link to one)
 bool DirectoryExists(const std::filesystem::path& path);  // a directory (or a link to one)
 

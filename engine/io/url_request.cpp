@@ -1,8 +1,11 @@
 #include "engine/io/url_request.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "engine/core/main_thread.h"
@@ -31,26 +34,39 @@ std::string WithoutQuery(std::string s) {
   return s;
 }
 
+// Only a regular file has an end: a device never ends (/dev/zero) and a FIFO may never deliver, so
+// disposing the request would wait on this thread forever. O_NONBLOCK keeps the open of a FIFO from
+// waiting for a writer; it changes nothing for a regular file.
 bool ReadLocalFile(const std::string& path, const std::atomic<bool>& cancelled, std::vector<uint8_t>* out,
                    std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    *error = "cannot open file " + path + ": " + std::strerror(errno);
+  auto fail = [&](const std::string& verb, const std::string& why) {
+    out->clear();
+    *error = "cannot " + verb + " file " + path + ": " + why;
     return false;
-  }
+  };
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail("open", std::strerror(errno));
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail("read", std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail("read", "not a regular file");
+  if (st.st_size > UrlRequest::kMaxFileBytes)
+    return fail("read",
+                std::to_string(st.st_size) + " bytes, over the limit of " + std::to_string(UrlRequest::kMaxFileBytes));
+  out->reserve(static_cast<size_t>(st.st_size));
   uint8_t chunk[64 * 1024];
   while (!cancelled) {
-    size_t n = std::fread(chunk, 1, sizeof chunk, f);
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail("read", std::strerror(errno));
+    if (n == 0) break;
+    // The file may grow while it is read.
+    if (out->size() + static_cast<size_t>(n) > static_cast<size_t>(UrlRequest::kMaxFileBytes))
+      return fail("read", "more than the limit of " + std::to_string(UrlRequest::kMaxFileBytes) + " bytes");
     out->insert(out->end(), chunk, chunk + n);
-    if (n < sizeof chunk) break;
-  }
-  bool failed = std::ferror(f) != 0;
-  int err = errno;
-  std::fclose(f);
-  if (failed) {
-    out->clear();
-    *error = "cannot read file " + path + ": " + std::strerror(err);
-    return false;
   }
   return true;
 }

@@ -2,7 +2,8 @@
 // wait for it like any AsyncOperation.
 //
 // Schemes:
-//   file://PATH                  a local file (PATH taken as written: "file:///a/b" reads "/a/b")
+//   file://PATH                  a local regular file of at most kMaxFileBytes (PATH taken as written:
+//                                "file:///a/b" reads "/a/b"); a device, FIFO or directory is an error
 //   jar:file://PACKAGE!/ENTRY    ENTRY inside the zip PACKAGE (the simulated Android package)
 //   http://, https://            through HttpClient; a status outside 200-299 is an error
 //
@@ -24,6 +25,9 @@ namespace engine {
 
 class UrlRequest : public AsyncOperation {
  public:
+  // Far above any asset or package we ship; the bytes are held in memory whole.
+  static constexpr int64_t kMaxFileBytes = int64_t{1} << 30;
+
   explicit UrlRequest(std::string url, HttpOptions http = {});
   ~UrlRequest() override;
   UrlRequest(const UrlRequest&) = delete;

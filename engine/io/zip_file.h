@@ -26,7 +26,8 @@ class ZipFile {
   // Entry names in archive order (directories end in "/").
   std::vector<std::string> Entries() const;
   // Reads the whole entry into `out`. False with `error` set when the entry is missing or its data is
-  // corrupt (bad checksum, truncated archive); `out` is then left empty.
+  // corrupt (bad checksum, truncated archive, fewer bytes than the header claims); `out` is then left
+  // empty. Memory follows the bytes read, never the size the header claims.
   bool Read(const std::string& entry, std::vector<uint8_t>* out, std::string* error) const;
 
  private:

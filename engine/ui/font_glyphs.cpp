@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 
 #include "engine/ui/glyph_source.h"
@@ -17,23 +18,43 @@ FontGlyphs* FontGlyphs::For(const std::shared_ptr<Font>& font) {
   return slot.second.get();
 }
 
-const GlyphBitmap& FontGlyphs::Glyph(char32_t cp, int pixelSize, FontStyle style) {
-  uint64_t key = (static_cast<uint64_t>(cp) << 26) | (static_cast<uint64_t>(pixelSize & 0xFFFFFF) << 2) |
-                 static_cast<uint64_t>(style);
-  auto it = glyphs_.find(key);
-  if (it != glyphs_.end()) return it->second;
-  GlyphBitmap& g = glyphs_[key];
+size_t FontGlyphs::CostOf(const GlyphBitmap& g) { return sizeof(Entry) + sizeof(GlyphBitmap) + g.coverage.size(); }
+
+GlyphRef FontGlyphs::Rasterise(char32_t cp, int pixelSize, FontStyle style) const {
+  auto g = std::make_shared<GlyphBitmap>();
   if (pixelSize <= 0) return g;
   CharacterInfo info;
-  g.found = font_->GetCharacterInfo(cp, info, pixelSize, style);
-  g.advance = info.advance;
+  g->found = font_->GetCharacterInfo(cp, info, pixelSize, style);
+  g->advance = info.advance;
   GlyphRaster raster;
   if (font_->GetGlyphRaster(cp, raster, pixelSize, style)) {
-    g.left = raster.left;
-    g.top = raster.top;
-    g.width = raster.width;
-    g.height = raster.height;
-    g.coverage = std::move(raster.alpha);
+    g->left = raster.left;
+    g->top = raster.top;
+    g->width = raster.width;
+    g->height = raster.height;
+    g->coverage = std::move(raster.alpha);
+  }
+  return g;
+}
+
+GlyphRef FontGlyphs::Glyph(char32_t cp, int pixelSize, FontStyle style) {
+  // The font clamps its rasters; clamping here too keeps every larger request on one entry.
+  pixelSize = std::clamp(pixelSize, 0, Font::kMaxPixelSize);
+  uint64_t key =
+      (static_cast<uint64_t>(cp) << 26) | (static_cast<uint64_t>(pixelSize) << 2) | static_cast<uint64_t>(style);
+  if (auto it = index_.find(key); it != index_.end()) {
+    recent_.splice(recent_.begin(), recent_, it->second);
+    return it->second->second;
+  }
+  GlyphRef g = Rasterise(cp, pixelSize, style);
+  recent_.emplace_front(key, g);
+  index_.emplace(key, recent_.begin());
+  bytes_ += CostOf(*g);
+  // The newest entry stays even when it alone exceeds the budget: the caller is about to draw it.
+  while (bytes_ > budget_ && recent_.size() > 1) {
+    bytes_ -= CostOf(*recent_.back().second);
+    index_.erase(recent_.back().first);
+    recent_.pop_back();
   }
   return g;
 }

@@ -10,9 +10,9 @@
 
 namespace engine {
 
-void VertexHelper::AddQuad(const UIVertex (&q)[4], const GlyphBitmap* glyph) {
+void VertexHelper::AddQuad(const UIVertex (&q)[4], GlyphRef glyph) {
   verts_.insert(verts_.end(), q, q + 4);
-  glyphs_.push_back(glyph);
+  glyphs_.push_back(std::move(glyph));
 }
 
 void VertexHelper::SetFromTriangleStream(const std::vector<UIVertex>& s) {

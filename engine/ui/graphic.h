@@ -25,7 +25,7 @@ class VertexHelper {
     verts_.clear();
     glyphs_.clear();
   }
-  void AddQuad(const UIVertex (&q)[4], const GlyphBitmap* glyph = nullptr);
+  void AddQuad(const UIVertex (&q)[4], GlyphRef glyph = nullptr);
   int currentVertCount() const { return static_cast<int>(verts_.size()); }
   int quadCount() const { return static_cast<int>(verts_.size() / 4); }
   // Six vertices per quad: TL, TR, BR, BR, BL, TL.
@@ -34,12 +34,12 @@ class VertexHelper {
   void SetFromTriangleStream(const std::vector<UIVertex>& stream);
   std::vector<UIVertex>& verts() { return verts_; }
   const std::vector<UIVertex>& verts() const { return verts_; }
-  std::vector<const GlyphBitmap*>& glyphs() { return glyphs_; }
-  const std::vector<const GlyphBitmap*>& glyphs() const { return glyphs_; }
+  std::vector<GlyphRef>& glyphs() { return glyphs_; }
+  const std::vector<GlyphRef>& glyphs() const { return glyphs_; }
 
  private:
   std::vector<UIVertex> verts_;
-  std::vector<const GlyphBitmap*> glyphs_;
+  std::vector<GlyphRef> glyphs_;
 };
 
 class Graphic : public UIBehaviour {

@@ -1,5 +1,6 @@
 #include "engine/ui/rich_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -134,8 +135,9 @@ struct StyleState {
     OpenTag open{tag.kind, 0, {}};
     if (tag.kind == TagKind::Size) {
       float s;
-      if (!ParseFloat(tag.value, s) || s <= 0) return false;
-      open.size = static_cast<int>(s);
+      if (!ParseFloat(tag.value, s) || !(s > 0)) return false;  // NaN fails here too
+      // Rasters stop at the font's largest size; clamping first also keeps the conversion defined for inf.
+      open.size = static_cast<int>(std::min(s, static_cast<float>(Font::kMaxPixelSize)));
     }
     if (tag.kind == TagKind::Color && !ParseColorValue(tag.value, open.color)) return false;
     stack.push_back(open);

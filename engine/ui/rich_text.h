@@ -1,5 +1,6 @@
 // Rich-text markup of the text widget: <b>, <i>, <size=N>, <color=#RRGGBB[AA] | name> with their
-// closing tags, and the self-closing placeholder <quad ... size=S width=W ... />.
+// closing tags, and the self-closing placeholder <quad ... size=S width=W ... />. A size above
+// Font::kMaxPixelSize is that size; one that is not a positive number leaves the tag as text.
 //
 // Parsing gives every UTF-16 code unit of the source its own entry, tag characters included, since
 // the layout emits a quad per code unit. A closing tag counts only while its kind is open; anything

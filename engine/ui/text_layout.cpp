@@ -15,8 +15,8 @@ namespace {
 
 struct Measured {
   float advance = 0;
-  const GlyphBitmap* glyph = nullptr;  // drawn glyph, or null for an empty quad
-  bool countsForLine = false;          // contributes to the line's height
+  GlyphRef glyph;              // drawn glyph, or null for an empty quad
+  bool countsForLine = false;  // contributes to the line's height
   bool newline = false;
   bool space = false;
   bool cjk = false;
@@ -55,7 +55,7 @@ std::vector<Measured> Measure(std::u16string_view text, const std::vector<RichCh
       continue;
     }
     char32_t cp = utf16::CodePointAt(text, i);
-    m.glyph = &font.Glyph(cp, st.size, StyleOf(st));
+    m.glyph = font.Glyph(cp, st.size, StyleOf(st));
     m.advance = m.glyph->advance;
     m.space = cp == U' ' || cp == U'\t' || cp == 0x3000;
     m.cjk = IsCjk(cp);
@@ -121,13 +121,13 @@ LineMetrics MeasureLine(const std::vector<Measured>& m, LineRange r, float fallb
   return lm;
 }
 
-void PushQuad(TextLayout& out, Vector2 tl, Vector2 br, Color32 c, const GlyphBitmap* g) {
+void PushQuad(TextLayout& out, Vector2 tl, Vector2 br, Color32 c, GlyphRef g) {
   Vector2 pts[4] = {{tl.x, tl.y}, {br.x, tl.y}, {br.x, br.y}, {tl.x, br.y}};
   static const Vector2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   for (int k = 0; k < 4; ++k) {
     out.verts.push_back({{pts[k].x, pts[k].y, 0}, c, uvs[k]});
   }
-  out.glyphs.push_back(g);
+  out.glyphs.push_back(std::move(g));
 }
 
 void EmitLine(TextLayout& out, const std::vector<Measured>& m, const std::vector<RichChar>& styles, LineRange r,
@@ -135,7 +135,7 @@ void EmitLine(TextLayout& out, const std::vector<Measured>& m, const std::vector
   for (int i = r.start; i < r.end; ++i) {
     const RichChar& st = styles[i];
     Color32 c = st.color.ToColor32();
-    const GlyphBitmap* g = m[i].glyph;
+    const GlyphRef& g = m[i].glyph;
     if (st.isQuadHead) {
       PushQuad(out, {penX, baseline + st.quadHeight}, {penX + st.quadWidth, baseline}, c, nullptr);
     } else if (g && g->width > 0 && g->height > 0) {

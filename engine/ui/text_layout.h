@@ -56,8 +56,8 @@ struct TextLine {
 };
 
 struct TextLayout {
-  std::vector<UIVertex> verts;             // 4 per laid-out character
-  std::vector<const GlyphBitmap*> glyphs;  // per laid-out character; null for empty quads
+  std::vector<UIVertex> verts;   // 4 per laid-out character
+  std::vector<GlyphRef> glyphs;  // per laid-out character; null for empty quads
   std::vector<TextLine> lines;
   Vector2 preferredSize;  // width of the widest line, height of all lines
 

@@ -72,7 +72,7 @@ void UIRenderer::DrawGraphic(FrameBuffer& fb, Graphic& g, const Canvas& canvas) 
       screen[k] = {s.x, s.y};
     }
     const GlyphBitmap* glyph =
-        textMesh && static_cast<size_t>(q) < glyphs.size() ? glyphs[static_cast<size_t>(q)] : nullptr;
+        textMesh && static_cast<size_t>(q) < glyphs.size() ? glyphs[static_cast<size_t>(q)].get() : nullptr;
     DrawMeshQuad(fb, v, screen, alpha, glyph, tex.get(), textMesh);
   }
 }
@@ -106,7 +106,7 @@ void UIRenderer::DrawLabel(FrameBuffer& fb, const GUILabel& label) {
       Vector3 m = label.matrix.MultiplyPoint3x4(gui);
       screen[k] = {m.x, screenH - m.y};
     }
-    DrawMeshQuad(fb, v, screen, 1, l.glyphs[static_cast<size_t>(q)], nullptr, true);
+    DrawMeshQuad(fb, v, screen, 1, l.glyphs[static_cast<size_t>(q)].get(), nullptr, true);
   }
 }
 

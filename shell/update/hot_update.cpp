@@ -335,7 +335,7 @@ engine::Task HotUpdate::RunExtraction() {
   const size_t n = kept.size();
   for (size_t i = 0; i < n; ++i) {
     Notify(NotiConst::EXTRACT_PROGRESS, std::to_string(i + 1) + "," + std::to_string(n));
-    if (!IsSafeRelativePath(kept[i])) {
+    if (!engine::IsSafeRelativePath(kept[i])) {
       Log::Error("files.txt: refused to extract '" + kept[i] + "': the path leads outside the data root");
       continue;
     }
@@ -513,7 +513,7 @@ engine::Task HotUpdate::PlanDownloads(std::string localListText, bool* planned) 
   // Everything is checked before anything is deleted.
   for (size_t pos = 0; NextLine(filesText, &pos, &line);) {
     std::optional<ResourceEntry> e = ParseResourceLine(line);
-    if (e && !IsSafeRelativePath(TrimEnd(e->path))) {
+    if (e && !engine::IsSafeRelativePath(TrimEnd(e->path))) {
       Log::Error("files.txt: refused the entry '" + e->name + "': its path '" + e->path +
                  "' leads outside the data root");
       Notify(NotiConst::UPDATE_FAILURE, std::string("Error"));

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/io/file_util.h"
+
 namespace {
 
 TEST(ControlFiles, DecimalNumbers) {
@@ -126,11 +128,11 @@ TEST(ControlFiles, WrittenFilesReadBack) {
 
 TEST(ControlFiles, PathsThatStayBelowTheRoot) {
   for (const char* ok : {"lua/a.bytes", "a", "x/./y", "./a", "a//b", "deep/er/file.assetbundle"})
-    EXPECT_TRUE(IsSafeRelativePath(ok)) << ok;
+    EXPECT_TRUE(engine::IsSafeRelativePath(ok)) << ok;
   for (const char* bad :
        {"", "/etc/passwd", "../up", "lua/../../up", "a\\b", "c:/x", "C:x", "./", "..", "a/..", "a..b", "a/b:c"})
-    EXPECT_FALSE(IsSafeRelativePath(bad)) << bad;
-  EXPECT_FALSE(IsSafeRelativePath(std::string("a\0b", 3)));
+    EXPECT_FALSE(engine::IsSafeRelativePath(bad)) << bad;
+  EXPECT_FALSE(engine::IsSafeRelativePath(std::string("a\0b", 3)));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "sdk/vun_sdk_listener.h"
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -101,6 +102,28 @@ TEST_F(ListenerTest, CaptureWritesAJpegAfterTheFrame) {
     EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
     EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xD8);
   }
+}
+
+TEST_F(ListenerTest, CaptureRefusesPathsLeavingTheDataDirectory) {
+  // A victim beside the persistent data directory, reachable by both an absolute path and "..".
+  std::filesystem::path victim = dir.path().parent_path() / (dir.path().filename().string() + "_victim.jpg");
+  { std::ofstream(victim) << "keep"; }
+  const std::string escapes[] = {
+      victim.string(), "../" + victim.filename().string(), "a/../../x.jpg", "..", "c:x.jpg", "a\\b.jpg", "", "./"};
+  engine::ScopedLogCapture log;
+  for (const std::string& p : escapes) {
+    log.Clear();
+    Send("DoCapture", nlohmann::json{{"filePath", p}}.dump());
+    player->RunFrame();
+    EXPECT_EQ(log.texts(engine::LogLevel::Error),
+              std::vector<std::string>{"DoCapture: refused the file path '" + p +
+                                       "': it leads outside the persistent data directory"})
+        << p;
+  }
+  std::ifstream f(victim);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(f)), {}), "keep");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  std::filesystem::remove(victim);
 }
 
 TEST_F(ListenerTest, ListenerSurvivesSceneLoads) {

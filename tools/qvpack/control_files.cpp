@@ -46,7 +46,7 @@ bool ParseFilesTxt(const std::string& text, const std::string& label, std::vecto
     const std::optional<int64_t> size = EntrySize(*e);
     if (!size) return (error = where + ": the size is not a number"), false;
     ResourceFile f{e->name, EntryMd5(*e), *size, EntryPath(*e)};
-    if (!IsSafeRelativePath(f.path)) return (error = where + ": the path \"" + f.path + "\" leaves the folder"), false;
+    if (!engine::IsSafeRelativePath(f.path)) return (error = where + ": the path \"" + f.path + "\" leaves the folder"), false;
     out.push_back(std::move(f));
   }
   return true;

@@ -42,6 +42,15 @@ TEST(NormalizePath, TurnsBackslashesOnly) {
   for (const auto& [in, out] : cases) EXPECT_EQ(NormalizePath(in), out);
 }
 
+TEST(IsSafeRelativePath, OnlyPathsThatStayBelowTheRoot) {
+  for (const char* ok : {"lua/a.bytes", "a", "x/./y", "deep/er/file.assetbundle"})
+    EXPECT_TRUE(IsSafeRelativePath(ok)) << ok;
+  for (const char* bad :
+       {"", "/etc/passwd", "../up", "lua/../../up", "a\\b", "c:/x", "C:x", "./", "..", "a/..", "/", ".//."})
+    EXPECT_FALSE(IsSafeRelativePath(bad)) << bad;
+  EXPECT_FALSE(IsSafeRelativePath(std::string_view("a\0b", 3)));
+}
+
 TEST_F(FileUtilTest, ExistsTellsFilesFromDirectories) {
   Put("f.txt", "x");
   fs::create_directories(P("d"));

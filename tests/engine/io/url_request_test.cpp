@@ -1,11 +1,14 @@
 #include "engine/io/url_request.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "engine/core/main_thread.h"
@@ -109,13 +112,22 @@ TEST_F(UrlRequestTest, JarUrlReadsAnEntryOfThePackage) {
 TEST_F(UrlRequestTest, BadLocalUrlsCompleteWithAnErrorNamingTheProblem) {
   std::string apk = MakeZip("game.apk", {{"assets/files.txt", "x"}});
   std::string notZip = Put("broken.apk", "this is not a zip archive");
+  // Nothing writes to the FIFO: a reader that waited for data would never finish.
+  std::string fifo = (dir_ / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string huge = Put("huge.bin", "");
+  fs::resize_file(huge, UrlRequest::kMaxFileBytes + 1);  // sparse: no disk or memory spent
   struct Case {
     std::string url;
     std::string errorFragment;
   };
   const Case cases[] = {
       {"file://" + (dir_ / "missing.txt").string(), "missing.txt"},
-      {"file://" + dir_.path().string(), "cannot read file"},
+      {"file://" + dir_.path().string(), "not a regular file"},
+      {"file:///dev/zero", "not a regular file"},
+      {"file://" + fifo, "not a regular file"},
+      {"file://" + huge, "over the limit of 1073741824"},
+      {"jar:file://" + fifo + "!/assets/files.txt", "not a regular file"},
       {"jar:file://" + apk + "!/assets/missing.txt", "assets/missing.txt"},
       {"jar:file://" + (dir_ / "nope.apk").string() + "!/assets/files.txt", "nope.apk"},
       {"jar:file://" + notZip + "!/assets/files.txt", "broken.apk"},
@@ -185,6 +197,16 @@ TEST_F(UrlRequestTest, DisposeStopsAStalledRequestWithoutCompletion) {
 }
 
 // The worker's posted job can outlive the request; running it later must be harmless.
+TEST_F(UrlRequestTest, DisposingARequestForAFifoReturns) {
+  std::string fifo = (dir_ / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& url : {"file://" + fifo, "jar:file://" + fifo + "!/a"}) {
+    auto r = std::make_unique<UrlRequest>(url);
+    r.reset();
+  }
+  MainThread::RunPending();
+}
+
 TEST_F(UrlRequestTest, RequestDestroyedBeforeItsJobRuns) {
   std::string path = Put("a.txt", "a");
   auto r = std::make_unique<UrlRequest>("file://" + path);
@@ -232,6 +254,82 @@ TEST(ZipFile, ListsAndReadsEntriesAndRejectsGarbage) {
   EXPECT_FALSE(ReadZipEntry(path, "a/b.txt", &out, &error));
   EXPECT_NE(error.find("p.zip"), std::string::npos) << error;
   EXPECT_TRUE(out.empty());
+}
+
+// Rewrites the sizes an archive's headers claim for its only entry (local header and central directory).
+void ClaimSizes(const std::string& path, uint32_t size, std::optional<uint32_t> compressedSize) {
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+  };
+  // Field offsets from each header's signature: compressed size, then size.
+  for (auto [sig, comp] : {std::pair<std::string_view, size_t>{"PK\3\4", 18}, {"PK\1\2", 20}}) {
+    size_t at = bytes.find(sig);
+    ASSERT_NE(at, std::string::npos);
+    put32(at + comp + 4, size);
+    if (compressedSize) put32(at + comp, *compressedSize);
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST(ZipFile, AnEntryOfSeveralMegabytesReadsWhole) {
+  std::string dir = (fs::temp_directory_path() / "qv_zipbig_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  std::string data(5 << 20, '\0');  // past the reader's first chunk, and not a multiple of it doubled
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 % 251);
+  data.resize(data.size() - 3);
+  std::string path = dir + "/big.zip";
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(z, nullptr);
+  zip_file_add(z, "big.bin", zip_source_buffer(z, data.data(), data.size(), 0), 0);
+  ASSERT_EQ(zip_close(z), 0);
+  std::vector<uint8_t> out;
+  std::string error;
+  ASSERT_TRUE(ReadZipEntry(path, "big.bin", &out, &error)) << error;
+  EXPECT_TRUE(std::string(out.begin(), out.end()) == data);
+  fs::remove_all(dir);
+}
+
+TEST(ZipFile, AnEntryClaimingMoreThanItHoldsFailsWithoutAllocatingTheClaim) {
+  std::string dir = (fs::temp_directory_path() / "qv_zipclaim_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  const std::string data(3000, 'z');
+  struct Case {
+    const char* name;
+    bool stored;
+    uint32_t size;
+    std::optional<uint32_t> compressedSize;
+    const char* why;
+  } cases[] = {
+      // Not 0xFFFFFFFF: that value sends the reader to a zip64 field.
+      {"deflated_4g.zip", false, 0xFFFFFFF0u, std::nullopt, "ends after 3000 of the 4294967280 bytes"},
+      {"deflated_one_more.zip", false, 3001, std::nullopt, "ends after 3000 of the 3001 bytes"},
+      {"stored_4g.zip", true, 0xFFFFFFF0u, std::nullopt, "ends after 3000 of the 4294967280 bytes"},
+      {"stored_4g_both.zip", true, 0xFFFFFFF0u, 0xFFFFFFF0u, "cannot open zip"},  // beyond the file
+  };
+  for (const Case& c : cases) {
+    std::string path = dir + "/" + c.name;
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    zip_int64_t idx = zip_file_add(z, "big.bin", zip_source_buffer(z, data.data(), data.size(), 0), 0);
+    zip_set_file_compression(z, static_cast<zip_uint64_t>(idx), c.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    ASSERT_EQ(zip_close(z), 0);
+    ClaimSizes(path, c.size, c.compressedSize);
+
+    std::vector<uint8_t> out{1};
+    std::string error;
+    EXPECT_FALSE(ReadZipEntry(path, "big.bin", &out, &error)) << c.name;
+    EXPECT_NE(error.find(c.name), std::string::npos) << error;
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    EXPECT_TRUE(out.empty()) << c.name;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

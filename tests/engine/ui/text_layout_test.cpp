@@ -116,6 +116,33 @@ TEST_F(TextLayoutTest, BrokenOrUnopenedTagsStayText) {
   }
 }
 
+TEST(RichText, SizesBeyondTheLargestClampAndNonNumbersStayText) {
+  struct Case {
+    std::u16string text;
+    bool tag;  // recognised as a tag
+    int size;  // of the "A" after it
+  } cases[] = {
+      {u"<size=40>A", true, 40},
+      {u"<size=40.9>A", true, 40},
+      {u"<size=2048>A", true, Font::kMaxPixelSize},
+      {u"<size=5000>A", true, Font::kMaxPixelSize},
+      {u"<size=1e10>A", true, Font::kMaxPixelSize},
+      {u"<size=3.4e38>A", true, Font::kMaxPixelSize},
+      {u"<size=inf>A", true, Font::kMaxPixelSize},
+      {u"<size=1e39>A", false, 16},  // beyond float: not a number the tag can hold
+      {u"<size=nan>A", false, 16},
+      {u"<size=-inf>A", false, 16},
+      {u"<size=0>A", false, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(utf16::ToUtf8(c.text));
+    std::vector<RichChar> st = ParseRichText(c.text, 16, FontStyle::Normal, Color::white());
+    ASSERT_EQ(st.size(), c.text.size());
+    EXPECT_EQ(st[0].isTag, c.tag);
+    EXPECT_EQ(st.back().size, c.size);
+  }
+}
+
 TEST_F(TextLayoutTest, RichTextOffDrawsTagCharacters) {
   TextLayout l = Layout(u"<b>A</b>", TextAnchor::UpperLeft, {1000, 100}, /*rich=*/false);
   ASSERT_EQ(l.verts.size(), 32u);
