@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/player.h"
 #include "engine/core/reflect.h"
+#include "engine/lua/lua_state.h"
 #include "engine/platform/application.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
@@ -223,8 +224,12 @@ int QvUtil::RangedRandomInt(int min, int max) {
   return std::uniform_int_distribution<int>(min, max - 1)(gen);
 }
 
+// The program's own types are what it exposes: the script host's bound classes and the engine's type
+// registry (full names, method tables); a class known to either with the operation in either counts.
 bool QvUtil::IsClassExsit(std::string_view class_name, std::string_view func_name) {
   if (class_name.empty()) return false;
+  if (const engine::LuaState* lua = engine::LuaState::Running(); lua && lua->Exposes(class_name, func_name))
+    return true;
   const engine::TypeInfo* t = engine::TypeRegistry::Find(class_name);
   if (t == nullptr || !t->registered()) return false;
   return func_name.empty() || t->FindMethod(func_name) != nullptr;

@@ -6,18 +6,12 @@
 
 GameObjectPool::GameObjectPool(std::string name, engine::GameObject* prefab, int initCount, int max,
                                engine::Transform* pool, bool needRecycle)
-    : maxSize(max), poolSize(initCount), poolName(std::move(name)), poolRoot(pool), poolObjectPrefab(prefab) {
-  Fill(initCount, needRecycle);
-}
-
-GameObjectPool::GameObjectPool(std::string name, std::shared_ptr<engine::GameObject> prefab, int initCount, int max,
-                               engine::Transform* pool, bool needRecycle)
     : maxSize(max),
       poolSize(initCount),
       poolName(std::move(name)),
       poolRoot(pool),
-      poolObjectPrefab(prefab.get()),
-      prefabKeep_(std::move(prefab)) {
+      poolObjectPrefab(prefab),
+      prefabKeep_(prefab ? prefab->templateOwner() : nullptr) {
   Fill(initCount, needRecycle);
 }
 

@@ -13,11 +13,9 @@
 
 class GameObjectPool {
  public:
-  // Clones initCount objects into the pool (none below 1); needRecycle tags them with ResName.
+  // Clones initCount objects into the pool (none below 1); needRecycle tags them with ResName. A template
+  // root is held for the pool's life, so unused-asset collection leaves it while the pool can grow.
   GameObjectPool(std::string poolName, engine::GameObject* poolObjectPrefab, int initCount, int maxSize,
-                 engine::Transform* pool, bool needRecycle);
-  // The same, keeping a bundle template alive after its bundle closed.
-  GameObjectPool(std::string poolName, std::shared_ptr<engine::GameObject> poolObjectPrefab, int initCount, int maxSize,
                  engine::Transform* pool, bool needRecycle);
 
   int maxSize = 0;
@@ -44,5 +42,5 @@ class GameObjectPool {
   void Fill(int initCount, bool needRecycle);
   engine::GameObject* Pop();
 
-  std::shared_ptr<engine::GameObject> prefabKeep_;
+  std::shared_ptr<engine::GameObject> prefabKeep_;  // none when the prefab is a scene object
 };

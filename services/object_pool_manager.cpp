@@ -89,7 +89,7 @@ void ObjectPoolManager::GetFromBundle(const std::string& abName, const std::stri
       return;
     }
     if (inactive) prefab->SetActive(false);
-    auto pool = std::make_shared<GameObjectPool>(abName, prefab, initSize, maxSize, PoolRootObject(), false);
+    auto pool = std::make_shared<GameObjectPool>(abName, prefab.get(), initSize, maxSize, PoolRootObject(), false);
     m_GameObjectPools[abName] = pool;
     QvAssetCacheMgr::UnloadAssets(abName);
     engine::GameObject* go = next(*pool);

@@ -18,6 +18,13 @@ std::vector<std::weak_ptr<AssetBundle>>& Loaded() {
   return list;
 }
 
+// Assets of bundles closed with Unload(false): they outlive the bundle until collected as unused or
+// destroyed. Never freed at exit, so no template tree is torn down after the scene is gone.
+std::vector<AssetBundle::Held>& Orphans() {
+  static auto* list = new std::vector<AssetBundle::Held>();
+  return *list;
+}
+
 void DropExpired() {
   auto& list = Loaded();
   list.erase(std::remove_if(list.begin(), list.end(),
@@ -157,7 +164,7 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
 
 std::shared_ptr<Object> AssetBundle::LoadEntry(const BundleIndexEntry& e) {
   const size_t pos = static_cast<size_t>(&e - index_.assets.data());
-  if (auto it = loaded_.find(pos); it != loaded_.end() && !it->second->IsDestroyed()) return it->second;
+  if (auto it = loaded_.find(pos); it != loaded_.end() && it->second.alive) return it->second.obj;
   const std::string what = "bundle " + label_ + ": asset \"" + e.name + "\" (" + e.type + "): ";
   if (!loading_.insert(pos).second) {
     Log::Error(what + "refers to itself");
@@ -172,7 +179,7 @@ std::shared_ptr<Object> AssetBundle::LoadEntry(const BundleIndexEntry& e) {
     Log::Error(what + error);
     return nullptr;
   }
-  loaded_[pos] = obj;
+  loaded_[pos] = Held{obj, Ref<Object>(obj.get())};
   return obj;
 }
 
@@ -203,8 +210,13 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string_view
 void AssetBundle::Forget(bool destroy) {
   auto loaded = std::move(loaded_);
   loaded_.clear();
-  if (destroy)
-    for (auto& [pos, obj] : loaded) DestroyLoadedObject(*obj);
+  for (auto& [pos, held] : loaded) {
+    if (!held.alive) continue;
+    if (destroy)
+      DestroyLoadedObject(*held.obj);
+    else
+      Orphans().push_back(std::move(held));
+  }
 }
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
@@ -215,11 +227,26 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
   DropExpired();
 }
 
+int AssetBundle::ReleaseUnusedOrphans() {
+  auto& list = Orphans();
+  int n = 0;
+  std::erase_if(list, [&n](const Held& o) {
+    if (!o.alive) return true;
+    if (o.obj.use_count() != 1) return false;
+    DestroyLoadedObject(*o.obj);
+    ++n;
+    return true;
+  });
+  return n;
+}
+
 int AssetBundle::ReleaseUnusedAssets() {
   int n = 0;
   for (auto it = loaded_.begin(); it != loaded_.end();) {
-    if (it->second.use_count() == 1) {
-      DestroyLoadedObject(*it->second);
+    if (!it->second.alive) {
+      it = loaded_.erase(it);
+    } else if (it->second.obj.use_count() == 1) {
+      DestroyLoadedObject(*it->second.obj);
       it = loaded_.erase(it);
       ++n;
     } else {

@@ -7,10 +7,12 @@
 // ("assets/ui/icon.png" answers to "icon"). Type names are the asset classes' kTypeName; "" or "Object"
 // takes any type (the first asset of that name in the index).
 //
-// Lifetime: the bundle stays open until Unload. Unload(false) closes it and forgets its assets, which live
-// on in their holders; Unload(true) also marks every asset loaded from it destroyed. After Unload the
-// bundle itself reads as destroyed and loads give none. Failures (a corrupt file, a broken entry) give
-// none and log an error naming the file; the *Error forms return the text instead. Main thread only.
+// Lifetime: the bundle stays open until Unload. An asset loaded from it, a template included, lives until
+// Unload(true) destroys it with the bundle, something destroys it, or unused-asset collection finds that
+// nobody else holds it; Unload(false) closes only the bundle, its assets stay alive (held by the orphan
+// list until collected). After Unload the bundle itself reads as destroyed and loads give none. Failures (a corrupt
+// file, a broken entry) give none and log an error naming the file; the *Error forms return the text instead. Main
+// thread only.
 #pragma once
 #include <memory>
 #include <set>
@@ -104,6 +106,15 @@ class AssetBundle : public Object, public std::enable_shared_from_this<AssetBund
   // Forgets loaded assets only the bundle still holds, marking them destroyed (unused-asset collection).
   // Returns how many went.
   int ReleaseUnusedAssets();
+  // The same for the assets of bundles closed with Unload(false).
+  static int ReleaseUnusedOrphans();
+
+  // A loaded asset. `alive` is read before `obj`: a template tree destroyed by someone else is deleted,
+  // leaving `obj` dangling until it is dropped.
+  struct Held {
+    std::shared_ptr<Object> obj;
+    Ref<Object> alive;
+  };
 
  private:
   explicit AssetBundle(std::shared_ptr<BundleArchive> archive);
@@ -116,7 +127,7 @@ class AssetBundle : public Object, public std::enable_shared_from_this<AssetBund
   std::string label_;
   BundleIndex index_;
   std::unordered_multimap<std::string, size_t> by_name_, by_stem_;  // lower-cased name -> index position
-  std::unordered_map<size_t, std::shared_ptr<Object>> loaded_;
+  std::unordered_map<size_t, Held> loaded_;
   std::set<size_t> loading_;  // entries being decoded, to refuse reference cycles
 };
 

@@ -127,6 +127,7 @@ int Resources::UnloadUnusedAssets() {
       }
     }
     for (auto& bundle : AssetBundle::GetAllLoadedAssetBundles()) round += bundle->ReleaseUnusedAssets();
+    round += AssetBundle::ReleaseUnusedOrphans();
     if (round == 0) break;
   }
   return total;

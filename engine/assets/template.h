@@ -18,9 +18,10 @@
 // Anything unknown or ill-typed (component type, field, value) fails the whole template with an error
 // naming it; no half-built tree is handed out.
 //
-// Template trees live outside the scene (no lifecycle) until Instantiate clones them. A bundle unloaded
-// with its objects destroys its templates at once: hold them as scene objects (Ref, pointer), not by
-// shared_ptr past the bundle's Unload(true). Main thread only.
+// Template trees live outside the scene (no lifecycle) until Instantiate clones them. A bundle template
+// lives as long as the bundle's other assets (asset_bundle.h): Unload(true) destroys it at once, while
+// after Unload(false) it stays until unused-asset collection finds no holder besides the orphan list;
+// a holder handed only the pointer keeps it through GameObject::templateOwner(). Main thread only.
 #pragma once
 #include <memory>
 #include <string>

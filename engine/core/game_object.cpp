@@ -45,9 +45,11 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
 
 std::shared_ptr<GameObject> GameObject::CreateTemplate(std::string name) {
   auto* go = new GameObject(std::move(name));
-  return std::shared_ptr<GameObject>(go, [ref = Ref<GameObject>(go)](GameObject*) {
+  auto owner = std::shared_ptr<GameObject>(go, [ref = Ref<GameObject>(go)](GameObject*) {
     if (ref) DestroyImmediate(ref.get());
   });
+  go->owner_ = owner;
+  return owner;
 }
 
 namespace {

@@ -34,6 +34,9 @@ class GameObject final : public Object {
   // A new root of a template tree: outside every scene; its lifecycle never runs. The returned owner
   // destroys the tree when released; do not reparent a template root (Instantiate it instead).
   static std::shared_ptr<GameObject> CreateTemplate(std::string name);
+  // Shared ownership of this template root, so a holder that was handed only the pointer (a pool, a
+  // script) can keep the tree alive; none for scene objects and template trees no longer owned.
+  std::shared_ptr<GameObject> templateOwner() const { return owner_.lock(); }
 
   // First object active in the hierarchy with this name, in every loaded scene. A name with '/' is a
   // path from a root ("/UI/Panel" or "UI/Panel"). Null when none.
@@ -133,6 +136,7 @@ class GameObject final : public Object {
   Transform* transform_ = nullptr;
   Scene* scene_ = nullptr;  // set on roots of a scene only; null on template roots
   std::vector<std::unique_ptr<Component>> components_;
+  std::weak_ptr<GameObject> owner_;  // set on template roots only
 };
 
 template <class T>

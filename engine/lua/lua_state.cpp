@@ -155,6 +155,23 @@ LuaContext* ContextOf(lua_State* L) {
 }
 }  // namespace detail
 
+namespace {
+std::vector<LuaState*>& OpenStates() {
+  static std::vector<LuaState*> states;
+  return states;
+}
+}  // namespace
+
+LuaState* LuaState::Running() { return OpenStates().empty() ? nullptr : OpenStates().back(); }
+
+bool LuaState::Exposes(std::string_view className, std::string_view operation) const {
+  for (const auto& info : ctx_->classes) {
+    if (!info || info->name != className) continue;
+    return operation.empty() || info->doc.functions.contains(std::string(operation));
+  }
+  return false;
+}
+
 LuaState::LuaState() : ctx_(std::make_unique<detail::LuaContext>()), core_(std::make_shared<detail::LuaCore>()) {
   L_ = luaL_newstate();
   if (!L_) throw std::runtime_error("cannot create a Lua state");
@@ -166,12 +183,14 @@ LuaState::LuaState() : ctx_(std::make_unique<detail::LuaContext>()), core_(std::
   OpenLibraries();
   InstallLoader();
   lua_settop(L_, 0);
+  OpenStates().push_back(this);
 }
 
 LuaState::~LuaState() { Close(); }
 
 void LuaState::Close() {
   if (!L_) return;
+  std::erase(OpenStates(), this);
   core_->L = nullptr;  // handles go inert before their userdata and references disappear
   lua_close(L_);
   L_ = nullptr;

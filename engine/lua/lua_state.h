@@ -35,6 +35,11 @@ class LuaState {
   LuaState& operator=(const LuaState&) = delete;
 
   lua_State* L() const { return L_; }
+  // The most recently made state that is still open (the script host's), or null.
+  static LuaState* Running();
+  // Whether a class of that script name is registered here and, when `operation` is not empty, offers
+  // an operation (method, static or constructor, inherited ones included) of that name.
+  bool Exposes(std::string_view className, std::string_view operation) const;
   detail::LuaContext& context() { return *ctx_; }
   bool closed() const { return L_ == nullptr; }
   void Close();

@@ -66,6 +66,7 @@ TEST_F(ResourcesTest, BrokenFilesLogTheirPath) {
 }
 
 TEST_F(ResourcesTest, UnloadUnusedAssetsReleasesOnlyWhatNobodyHolds) {
+  Resources::UnloadUnusedAssets();  // what earlier tests left behind
   app_.Write("pic.png", assets_test::GradientPng(2, 2));
   app_.Write("s.sprite.json", std::string(R"({"texture":"pic"})"));
   app_.Write("t.txt", std::string("t"));

@@ -215,14 +215,55 @@ TEST_F(TemplateTest, NestedTemplatesWithAssetsAcrossBundles) {
   EXPECT_EQ(dep->LoadAsset<GameObject>("Button")->GetComponent<Door>()->count, 1);  // source untouched
 }
 
-TEST_F(TemplateTest, UnloadWithObjectsDestroysTemplates) {
+// A template lives as long as the bundle's other assets: only Unload(true), destruction or unused-asset
+// collection end it; closing the bundle alone does not.
+TEST_F(TemplateTest, TemplateLifetimeAcrossUnloadAndCollection) {
+  enum class Hold { Pointer, Owner };
+  struct Case {
+    const char* what;
+    bool unloadAll;
+    Hold hold;
+    bool aliveAfterUnload, aliveAfterCollect;
+  } cases[] = {
+      {"Unload(true)", true, Hold::Owner, false, false},
+      {"Unload(false), pointer only", false, Hold::Pointer, true, false},
+      {"Unload(false), owner held", false, Hold::Owner, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BundleWriter w("t.assetbundle");
+    w.AddTemplate("Thing", Json::parse(R"({"name":"Thing","children":[{"name":"Kid"}]})"));
+    auto bundle = Open(w, "t.assetbundle");
+    GameObject* tpl = bundle->LoadAsset<GameObject>("thing").get();
+    ASSERT_TRUE(tpl);
+    Ref<GameObject> ref(tpl), kid(tpl->transform()->Find("Kid")->gameObject());
+    std::shared_ptr<GameObject> owner = c.hold == Hold::Owner ? tpl->templateOwner() : nullptr;
+    bundle->Unload(c.unloadAll);
+    EXPECT_EQ(bool(ref), c.aliveAfterUnload);
+    EXPECT_EQ(bool(kid), c.aliveAfterUnload);
+    if (ref) {
+      GameObject* clone = Instantiate(ref.get());
+      ASSERT_TRUE(clone);
+      EXPECT_TRUE(clone->transform()->Find("Kid"));
+      DestroyImmediate(clone);
+    }
+    Resources::UnloadUnusedAssets();
+    EXPECT_EQ(bool(ref), c.aliveAfterCollect);
+    owner.reset();
+    Resources::UnloadUnusedAssets();
+    EXPECT_FALSE(ref);
+  }
+}
+
+TEST_F(TemplateTest, DestroyedTemplateOfAClosedBundleIsNotCollectedAgain) {
   BundleWriter w("t.assetbundle");
-  w.AddTemplate("Thing", Json::parse(R"({"name":"Thing","children":[{"name":"Kid"}]})"));
+  w.AddTemplate("Thing", Json::parse(R"({"name":"Thing"})"));
   auto bundle = Open(w, "t.assetbundle");
   Ref<GameObject> ref(bundle->LoadAsset<GameObject>("thing").get());
-  ASSERT_TRUE(ref);
-  bundle->Unload(true);
+  bundle->Unload(false);
+  DestroyImmediate(ref.get());
   EXPECT_FALSE(ref);
+  EXPECT_EQ(AssetBundle::ReleaseUnusedOrphans(), 0);
 }
 
 TEST_F(TemplateTest, BrokenTemplateInABundleLogsTheBundleAndAsset) {
