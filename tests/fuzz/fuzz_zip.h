@@ -17,10 +17,15 @@ inline std::vector<uint8_t> ZipOf(const std::vector<std::pair<std::string, std::
   zip_source_keep(src);
   zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &ze);
   for (const auto& [name, data] : entries) {
-    zip_int64_t at = zip_file_add(z, name.c_str(), zip_source_buffer(z, data.data(), data.size(), 0), ZIP_FL_OVERWRITE);
-    if (at >= 0) zip_set_file_compression(z, static_cast<zip_uint64_t>(at), ZIP_CM_STORE, 0);
+    zip_source_t* entry = zip_source_buffer(z, data.data(), data.size(), 0);
+    zip_int64_t at = zip_file_add(z, name.c_str(), entry, ZIP_FL_OVERWRITE);
+    if (at < 0) {
+      zip_source_free(entry);  // a refused name (say, empty) leaves its source to the caller
+      continue;
+    }
+    zip_set_file_compression(z, static_cast<zip_uint64_t>(at), ZIP_CM_STORE, 0);
   }
-  zip_close(z);
+  if (zip_close(z) != 0) zip_discard(z);
   std::vector<uint8_t> out;
   if (zip_source_open(src) == 0) {
     zip_source_seek(src, 0, SEEK_END);

@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       qvfuzz::Check(attr.CARD_ATTR_TOUQIU == card.FiveInfo.CARD_ATTR_TOUQIU, "a stored card reads back");
     }
   } catch (const JsonDataError&) {
+  } catch (const nlohmann::json::parse_error&) {  // malformed text: the documented outcome
   }
   JsonNode node = JsonNode::parse(text, nullptr, false);
   if (node.is_discarded()) return 0;
