@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     WritesBackAsJson(QvJsonTool::ToObject(text));
   } catch (const JsonDataError&) {
-  } catch (const nlohmann::json::exception&) {
+  } catch (const nlohmann::json::parse_error&) {  // malformed text: the documented outcome
   }
   try {
     std::optional<JsonNode> node = QvJsonTool::ReadJson(text);
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<fuzzdata::Item> items;
     QvJsonTool::JsonToList(items, &*node);
   } catch (const JsonDataError&) {
-  } catch (const nlohmann::json::exception&) {
+  } catch (const nlohmann::json::parse_error&) {  // malformed text: the documented outcome
   }
   return 0;
 }
