@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need.
 # Safe to re-run: only missing packages are installed, apt-get update runs once.
+#   deps.sh          what the build, the tests and the demo need
+#   deps.sh --fuzz   that, plus clang with libFuzzer and the sanitizer runtimes (scripts/fuzz.sh)
 set -euo pipefail
 
 PACKAGES=(
@@ -12,6 +14,10 @@ PACKAGES=(
   libfreetype-dev fonts-wqy-microhei fonts-dejavu-core libsndfile1-dev libcli11-dev
   nginx curl zip unzip
 )
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=("${FUZZ_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -52,7 +52,7 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
   detail::TimeStateRef().levelLoadTime = detail::TimeStateRef().time;
   detail::Guard([&] { build(s); });
   auto callbacks = W().sceneLoaded;
-  for (auto& [id, cb] : callbacks) detail::Guard([&] { cb(s); });
+  for (auto& entry : callbacks) detail::Guard([&] { entry.second(s); });
   return true;
 }
 
@@ -170,7 +170,8 @@ GameObject* CloneObjects(const GameObject* src, Transform* parent, CloneMap& map
   if (!src->activeSelf()) dst->SetActive(false);
   map[src] = dst;
   const auto& comps = src->components();
-  if (typeid(*comps[0]) != typeid(Transform)) {
+  const Component& first = *comps[0];
+  if (typeid(first) != typeid(Transform)) {
     if (Component* nt = CloneComponent(comps[0].get(), dst)) pairs.emplace_back(comps[0].get(), nt);
   }
   map[comps[0].get()] = dst->transform();

@@ -582,7 +582,7 @@ TEST_F(HotUpdateTest, UpdatesSwitchedOffStartTheScriptsQuietly) {
   ExtractedDataRoot();
   Serve("2|v2", "v2", {{"lua/main.bytes", "print(2)"}});
   Boot();
-  ASSERT_TRUE(RunUntil([this] { return GameManager::initialize; }, 10000));
+  ASSERT_TRUE(RunUntil([] { return GameManager::initialize; }, 10000));
   EXPECT_TRUE(UpdateSeen().empty());
   EXPECT_EQ(assetInits, 1);
   EXPECT_TRUE(scriptsStarted);

@@ -60,7 +60,8 @@ bool ParseJson(const std::string& file, const engine::Bytes& bytes, Json& out, s
 
 // Rejects keys the convention does not know, so a misspelt option is not silently ignored.
 bool OnlyKeys(const Json& j, std::initializer_list<const char*> keys, const std::string& file, std::string& error) {
-  for (const auto& [k, v] : j.items()) {
+  for (const auto& item : j.items()) {
+    const std::string& k = item.key();
     if (std::none_of(keys.begin(), keys.end(), [&](const char* known) { return k == known; }))
       return (error = file + ": unknown key \"" + k + "\""), false;
   }
