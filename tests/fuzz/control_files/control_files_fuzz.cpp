@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/update/control_files.h"
+#include "assets/control_files.h"
+#include "engine/io/file_util.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       qvfuzz::Check(ParseDecimal(std::to_string(*n)) == n, "a parsed size reads back");
     }
     const std::string rel = TrimEnd(e.path);
-    if (IsSafeRelativePath(rel)) {
+    if (engine::IsSafeRelativePath(rel)) {
       // What the update writes to must stay below the data root.
       const std::filesystem::path target = (root / rel).lexically_normal();
       const auto [r, t] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string why;
   if (std::optional<VersionInfo> v = ParseVersionFile(text, &why)) {
     if (v->gameVersion.find('|') == std::string::npos) {
-      std::optional<VersionInfo> again = ParseVersionFile(FormatVersionFile(v->packageVersion, v->gameVersion));
+      std::optional<VersionInfo> again = ParseVersionFile(FormatVersionFile({v->packageVersion, v->gameVersion, {}}));
       qvfuzz::Check(again && again->packageVersion == v->packageVersion, "a written version file reads back");
     }
   } else {

@@ -9,15 +9,16 @@
 #include <thread>
 #include <vector>
 
+#include "assets/control_files.h"
 #include "data/qv_util.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/core/scene.h"
+#include "engine/io/file_util.h"
 #include "engine/io/prefs.h"
 #include "engine/platform/host_settings.h"
 #include "shell/base/app_const.h"
-#include "shell/update/control_files.h"
 #include "shell/update/hot_update.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -100,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   qvfuzz::Check(settled, "the update settles");
   for (const auto& [path, value] : update->mustUpdateFiles)
-    qvfuzz::Check(IsSafeRelativePath(TrimEnd(path)), "a planned path stays below the data root");
+    qvfuzz::Check(engine::IsSafeRelativePath(TrimEnd(path)), "a planned path stays below the data root");
   qvfuzz::Check(update->mustNum >= static_cast<int>(update->mustUpdateFiles.size()), "each planned file counted");
 
   // The tasks run on the owner: they end with it, before the update they point at.
