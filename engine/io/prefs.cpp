@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/io/json_limits.h"
 
 namespace engine {
 namespace {
@@ -102,7 +103,9 @@ void PrefStore::Load() {
   };
   auto text = ReadAllText(*file_);
   if (!text) return fail(text.error());
-  json doc = json::parse(text.value(), nullptr, false);
+  bool tooDeep = false;
+  json doc = ParseJsonLimited<json>(text.value(), tooDeep);
+  if (tooDeep) return fail(JsonTooDeepMessage());
   if (doc.is_discarded()) return fail("not JSON");
   if (!doc.is_object()) return fail("not a JSON object");
   for (const auto& [key, entry] : doc.items()) {
