@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/core/log.h"
+#include "tests/support/deep_json.h"
 
 namespace engine {
 namespace {
@@ -112,7 +113,7 @@ TEST(PrefStoreTypes, TextThatCannotBeStoredIsRefused) {
 }
 
 TEST_F(PrefsTest, CorruptFileIsReportedAndReplaced) {
-  const char* cases[] = {
+  const std::string cases[] = {
       "",
       "{\"a\": {\"int\": 1}",
       "[1, 2]",
@@ -123,15 +124,16 @@ TEST_F(PrefsTest, CorruptFileIsReportedAndReplaced) {
       "{\"a\": {\"float\": \"Inf\"}}",
       "{\"a\": {\"bool\": true}}",
       "\x89PNG\r\n\x1a\n\x00\x00",
+      "{\"a\": {\"int\": 1}, \"b\": " + qv_test::DeepArray() + "}",
   };
-  for (const char* text : cases) {
+  for (const std::string& text : cases) {
     WriteFile(text);
     ScopedLogCapture log;
     PrefStore store(file_);
-    ASSERT_EQ(log.entries().size(), 1u) << text;
+    ASSERT_EQ(log.entries().size(), 1u) << text.substr(0, 40);
     EXPECT_EQ(log.entries()[0].level, LogLevel::Error);
     EXPECT_NE(log.entries()[0].text.find(file_.string()), std::string::npos) << log.entries()[0].text;
-    EXPECT_FALSE(store.HasKey("a")) << text;
+    EXPECT_FALSE(store.HasKey("a")) << text.substr(0, 40);
 
     store.SetInt("b", 2);
     ASSERT_TRUE(store.Save());
