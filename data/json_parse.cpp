@@ -26,13 +26,13 @@ JsonKind KindOf(const JsonNode& node) {
 }
 
 const JsonNode* JsonReader::Find(const std::string& key) const {
-  if (_value == nullptr) return nullptr;
-  if (!_value->is_object()) {
-    throw JsonDataError("cannot read member \"" + key + "\": the JSON value is a " + _value->type_name() +
+  if (value_ == nullptr) return nullptr;
+  if (!value_->is_object()) {
+    throw JsonDataError("cannot read member \"" + key + "\": the JSON value is a " + value_->type_name() +
                         ", not an object");
   }
-  auto it = _value->find(key);
-  return it == _value->end() ? nullptr : &*it;
+  auto it = value_->find(key);
+  return it == value_->end() ? nullptr : &*it;
 }
 
 const JsonNode& JsonReader::GetJsonData(const std::string& key) const {

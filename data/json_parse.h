@@ -31,7 +31,7 @@ JsonKind KindOf(const JsonNode& node);
 // JsonParse's absent value does.
 class JsonReader {
  public:
-  explicit JsonReader(const JsonNode* value) : _value(value) {}
+  explicit JsonReader(const JsonNode* value) : value_(value) {}
 
   const JsonNode& GetJsonData(const std::string& key) const;
   std::string GetStringValue(const std::string& key) const;
@@ -40,10 +40,11 @@ class JsonReader {
   int64_t GetLongValue(const std::string& key) const;
   double GetDoubleValue(const std::string& key) const;
   const JsonNode* GetObjectValue(const std::string& key) const;
+  // The member, or nullptr when it is missing or the value absent.
   const JsonNode* Find(const std::string& key) const;
 
  private:
-  const JsonNode* _value;
+  const JsonNode* value_;
 };
 
 class JsonParse {
