@@ -4,6 +4,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/io/json_limits.h"
+
 namespace {
 
 struct Slot {
@@ -159,7 +161,7 @@ T ParseNumber(const std::string& name, const std::string& text, const char* need
 }  // namespace
 
 void FGameDefine::Parse(const std::string& text) {
-  parse.SetValue(JsonNode::parse(text));
+  parse.SetValue(engine::ParseJsonLimitedOrThrow(text, "tuning file"));
   const JsonNode items = parse.GetJsonData("data");
   if (!items.is_array() && !items.is_object()) throw JsonDataError("tuning file: \"data\" is not a list of items");
   for (const JsonNode& item : items) {

@@ -25,54 +25,62 @@ JsonKind KindOf(const JsonNode& node) {
   }
 }
 
-const JsonNode* JsonParse::Find(const std::string& key) const {
-  if (!_value) return nullptr;
-  if (!_value->is_object()) {
-    throw JsonDataError("cannot read member \"" + key + "\": the JSON value is a " + _value->type_name() +
+const JsonNode* JsonReader::Find(const std::string& key) const {
+  if (value_ == nullptr) return nullptr;
+  if (!value_->is_object()) {
+    throw JsonDataError("cannot read member \"" + key + "\": the JSON value is a " + value_->type_name() +
                         ", not an object");
   }
-  auto it = _value->find(key);
-  return it == _value->end() ? nullptr : &*it;
+  auto it = value_->find(key);
+  return it == value_->end() ? nullptr : &*it;
 }
 
-const JsonNode& JsonParse::GetJsonData(const std::string& key) const {
+const JsonNode& JsonReader::GetJsonData(const std::string& key) const {
   const JsonNode* node = Find(key);
   if (node == nullptr) throw JsonDataError("missing JSON member \"" + key + "\"");
   return *node;
 }
 
-std::string JsonParse::GetStringValue(const std::string& key) const {
+std::string JsonReader::GetStringValue(const std::string& key) const {
   const JsonNode* node = Find(key);
   return node != nullptr && node->is_string() ? node->get<std::string>() : std::string("0");
 }
 
-bool JsonParse::GetBoolValue(const std::string& key) const {
+bool JsonReader::GetBoolValue(const std::string& key) const {
   const JsonNode* node = Find(key);
   return node != nullptr && node->is_boolean() && node->get<bool>();
 }
 
-int JsonParse::GetIntValue(const std::string& key) const {
+int JsonReader::GetIntValue(const std::string& key) const {
   const JsonNode* node = Find(key);
   return node != nullptr && KindOf(*node) == JsonKind::Int32 ? static_cast<int>(node->get<int64_t>()) : 0;
 }
 
-int64_t JsonParse::GetLongValue(const std::string& key) const {
+int64_t JsonReader::GetLongValue(const std::string& key) const {
   const JsonNode* node = Find(key);
   return node != nullptr && KindOf(*node) == JsonKind::Int64 ? node->get<int64_t>() : 0;
 }
 
-double JsonParse::GetDoubleValue(const std::string& key) const {
+double JsonReader::GetDoubleValue(const std::string& key) const {
   const JsonNode* node = Find(key);
   return node != nullptr && node->is_number_float() ? node->get<double>() : 0.0;
 }
 
-const JsonNode* JsonParse::GetObjectValue(const std::string& key) const {
+const JsonNode* JsonReader::GetObjectValue(const std::string& key) const {
   const JsonNode* node = Find(key);
   return node != nullptr && node->is_object() ? node : nullptr;
 }
 
+const JsonNode& JsonParse::GetJsonData(const std::string& key) const { return Reader().GetJsonData(key); }
+std::string JsonParse::GetStringValue(const std::string& key) const { return Reader().GetStringValue(key); }
+bool JsonParse::GetBoolValue(const std::string& key) const { return Reader().GetBoolValue(key); }
+int JsonParse::GetIntValue(const std::string& key) const { return Reader().GetIntValue(key); }
+int64_t JsonParse::GetLongValue(const std::string& key) const { return Reader().GetLongValue(key); }
+double JsonParse::GetDoubleValue(const std::string& key) const { return Reader().GetDoubleValue(key); }
+const JsonNode* JsonParse::GetObjectValue(const std::string& key) const { return Reader().GetObjectValue(key); }
+
 std::unique_ptr<JsonParse> JsonParse::GetJsonParseValue(const std::string& key) const {
-  const JsonNode* node = Find(key);
+  const JsonNode* node = Reader().Find(key);
   if (node == nullptr || !node->is_array()) return nullptr;
   return std::make_unique<JsonParse>(*node);
 }

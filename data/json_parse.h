@@ -4,7 +4,8 @@
 // missing or has another kind; asking a value that is not an object for a member throws JsonDataError.
 // Numbers are told apart as the files mean them: a 32-bit integer, a 64-bit integer (whole numbers that
 // do not fit 32 bits) and a double (numbers written with a point or an exponent).
-// Plain value type; holds a copy of its JSON value. Thread-compatible.
+// JsonParse holds a copy of its JSON value; JsonReader reads one in place with the same rules, for
+// loops over many records where a copy per record would cost as much as the parse. Thread-compatible.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,26 @@ enum class JsonKind { Null, Bool, Int32, Int64, Double, String, Array, Object };
 
 // Whole numbers beyond the signed 64-bit range count as doubles.
 JsonKind KindOf(const JsonNode& node);
+
+// Reads a value it does not own; the value must outlive the reader. An absent value (nullptr) reads as
+// JsonParse's absent value does.
+class JsonReader {
+ public:
+  explicit JsonReader(const JsonNode* value) : value_(value) {}
+
+  const JsonNode& GetJsonData(const std::string& key) const;
+  std::string GetStringValue(const std::string& key) const;
+  bool GetBoolValue(const std::string& key) const;
+  int GetIntValue(const std::string& key) const;
+  int64_t GetLongValue(const std::string& key) const;
+  double GetDoubleValue(const std::string& key) const;
+  const JsonNode* GetObjectValue(const std::string& key) const;
+  // The member, or nullptr when it is missing or the value absent.
+  const JsonNode* Find(const std::string& key) const;
+
+ private:
+  const JsonNode* value_;
+};
 
 class JsonParse {
  public:
@@ -55,5 +76,5 @@ class JsonParse {
   std::optional<JsonNode> _value;
 
  private:
-  const JsonNode* Find(const std::string& key) const;
+  JsonReader Reader() const { return JsonReader(_value ? &*_value : nullptr); }
 };

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/io/json_limits.h"
+
 namespace {
 
 void ReadAttributes(const JsonNode& node, CARD_ATTR& out) {
@@ -31,14 +33,14 @@ void ReadAttributes(const JsonNode& node, CARD_ATTR& out) {
       {"DAJIAOKAIQIU", &CARD_ATTR::CARD_ATTR_DAJIAOKAIQIU},
       {"GK_SHOUKONGQIU", &CARD_ATTR::CARD_ATTR_GK_SHOUKONGQIU},
   };
-  const JsonParse five(node);
+  const JsonReader five(&node);
   for (const auto& [key, field] : keys) out.*field = static_cast<uint32_t>(five.GetIntValue(key));
 }
 
 }  // namespace
 
 void PlayerInfoDef::Parse(const JsonNode& node) {
-  const JsonParse card(node);
+  const JsonReader card(&node);
   CardID = card.GetIntValue("ID");
   Level = card.GetIntValue("Level");
   JieLevel = card.GetIntValue("JieLevel");
@@ -67,7 +69,7 @@ void PlayerInfoDef::Parse(const JsonNode& node) {
 }
 
 void PalyerInfoDefine::Parse(const std::string& text) {
-  const JsonNode root = JsonNode::parse(text);
+  const JsonNode root = engine::ParseJsonLimitedOrThrow(text, "player file");
   if (!root.is_array() && !root.is_object()) {
     throw JsonDataError(std::string("player file: expected an array of cards, found a ") + root.type_name());
   }

@@ -5,6 +5,7 @@
 
 #include "engine/core/format.h"
 #include "engine/io/file_util.h"
+#include "engine/io/json_limits.h"
 
 using engine::FieldKind;
 using engine::FieldType;
@@ -140,19 +141,25 @@ bool WriteDict(std::string& out, const ValueDict& dict, std::string_view name) {
   return true;
 }
 
-std::string EnumText(const engine::EnumValue& e, std::string_view className) {
+// A value that names no member (read from a number) is written as that number: an "enum:" text would
+// name no member and read back as absent, whereas the number reads back into the field unchanged.
+void WriteEnum(std::string& out, const engine::EnumValue& e, std::string_view className) {
   const engine::EnumMember* member = e.type ? e.type->FindMember(e.value) : nullptr;
+  if (member == nullptr) {
+    out += std::to_string(e.value);
+    return;
+  }
   std::string text = "enum:";
   text += className;
   text += ':';
-  text += member ? member->name : std::to_string(e.value);
-  return text;
+  text += member->name;
+  AppendString(out, text);
 }
 
 // Enumerations, registered objects, Vector3 and Color; false for kinds the form gives no text.
 bool WriteObjectLike(std::string& out, const Value& v, std::string_view className) {
   switch (v.kind()) {
-    case FieldKind::Enum: AppendString(out, EnumText(v.as<engine::EnumValue>(), className)); return true;
+    case FieldKind::Enum: WriteEnum(out, v.as<engine::EnumValue>(), className); return true;
     case FieldKind::Object: {
       const auto& o = v.as<ObjectValue>();
       if (!o.ptr || !o.type) return false;
@@ -438,12 +445,12 @@ bool IsDictionaryArray(const JsonNode& array) {
 
 std::optional<JsonNode> QvJsonTool::ReadJson(Text text) {
   if (!text) return std::nullopt;
-  return JsonNode::parse(text->begin(), text->end());
+  return engine::ParseJsonLimitedOrThrow(*text, "JSON text");
 }
 
 Value QvJsonTool::ToObject(Text text) {
   if (!text) return {};
-  return AllJsonToObject(JsonNode::parse(text->begin(), text->end()));
+  return AllJsonToObject(engine::ParseJsonLimitedOrThrow(*text, "JSON text"));
 }
 
 Value QvJsonTool::AllJsonToObject(const JsonNode& node) {
@@ -568,10 +575,10 @@ Value QvJsonTool::getObjectByArrayJson(const JsonNode& array) {
 ValueDict& QvJsonTool::AddDictionaryItem(ValueDict& dict, const JsonNode& key, const Value& value) {
   Value k = ScalarAs(key, dict.key.kind);
   if (k.absent()) {
-    throw JsonDataError("dictionary KEY " + key.dump() + " is not a " + dict.key.ToString() +
+    throw JsonDataError("dictionary KEY " + engine::JsonExcerpt(key) + " is not a " + dict.key.ToString() +
                         " (keys are strings or 32-bit integers)");
   }
-  if (dict.Find(k) != nullptr) throw JsonDataError("duplicate dictionary KEY " + key.dump());
+  if (dict.Find(k) != nullptr) throw JsonDataError("duplicate dictionary KEY " + engine::JsonExcerpt(key));
   Value v = value;
   if (dict.value.kind == FieldKind::Float && value.is<int32_t>()) v = static_cast<float>(value.as<int32_t>());
   bool fits = v.kind() == dict.value.kind;
@@ -580,8 +587,8 @@ ValueDict& QvJsonTool::AddDictionaryItem(ValueDict& dict, const JsonNode& key, c
     fits = t != nullptr && t->IsA(dict.value.type);
   }
   if (!fits) {
-    throw JsonDataError("dictionary VALUE for KEY " + key.dump() + " is " + engine::FieldKindName(v.kind()) +
-                        ", but the dictionary holds " + dict.value.ToString());
+    throw JsonDataError("dictionary VALUE for KEY " + engine::JsonExcerpt(key) + " is " +
+                        engine::FieldKindName(v.kind()) + ", but the dictionary holds " + dict.value.ToString());
   }
   dict.entries.emplace_back(std::move(k), std::move(v));
   return dict;
@@ -612,5 +619,5 @@ std::optional<JsonNode> QvJsonTool::ReadFileNode(const std::filesystem::path& pa
     engine::Log::Error(path.string() + " Miss ");
     return std::nullopt;
   }
-  return JsonNode::parse(body);
+  return engine::ParseJsonLimitedOrThrow(body, path.string());
 }

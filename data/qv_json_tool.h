@@ -3,7 +3,8 @@
 //
 // The form: an object is {"ClassName":"<full type name>", then its fields in registry order}; a field is
 // left out when it is absent, an empty string, writes nothing (an empty list or dictionary) or is named
-// "kEpsilon". Enumeration values are strings "enum:<type>:<member>". Dictionaries are arrays of
+// "kEpsilon". Enumeration values are strings "enum:<type>:<member>"; a value that names no member (stored
+// from a number) writes as that number, so it reads back unchanged. Dictionaries are arrays of
 // {"KEY":k,"VALUE":v}. Floats use the general format (up to 7 significant digits, 15 for doubles,
 // 1.0 written 1, exponent forms like 1E-05). 64-bit integers and the engine's other built-in kinds
 // (Vector2, Quaternion, Rect, object references) write nothing. Vector3 and Color write as objects
@@ -13,7 +14,8 @@
 // booleans, registered objects (by "ClassName"), lists and dictionaries; anything else is absent.
 // Unknown class names give absent values and are not reported. Store mismatches, duplicate dictionary
 // keys, mixed kinds in a plain list and broken structure throw JsonDataError naming the fault; what a
-// read applied before the error stays applied. Malformed JSON text throws nlohmann::json::parse_error.
+// read applied before the error stays applied. Malformed JSON text, and text nested deeper than
+// engine::kJsonMaxDepth, throws nlohmann::json::parse_error (the depth error names the text or file).
 //
 // Stateless; the registry is read-only after start-up, so any thread may use it.
 #pragma once

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/io/file_util.h"
+#include "engine/io/json_limits.h"
 #include "engine/platform/application.h"
 #include "engine/render/screen_capture.h"
 #include "sdk/sdk_script.h"
@@ -19,10 +20,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The message as a JSON object, or none.
+// The message as a JSON object, or none. A message nested too deep counts as not JSON; within the
+// limit, Text() may dump any member.
 std::optional<Json> ParseObject(const std::string& message) {
   if (message.empty()) return std::nullopt;
-  Json doc = Json::parse(message, nullptr, false);
+  bool tooDeep = false;
+  Json doc = engine::ParseJsonLimited<Json>(message, tooDeep);
   if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
   return doc;
 }

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/io/json_limits.h"
+
 namespace engine {
 
 using Json = nlohmann::ordered_json;
@@ -48,7 +50,12 @@ bool StringList(const Json& j, const char* key, std::vector<std::string>& out) {
 }  // namespace
 
 bool AssetBundleManifest::FromJson(const std::string& text, std::string& error) {
-  Json doc = Json::parse(text, nullptr, false);
+  bool tooDeep = false;
+  Json doc = ParseJsonLimited<Json>(text, tooDeep);
+  if (tooDeep) {
+    error = "manifest: " + JsonTooDeepMessage();
+    return false;
+  }
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("bundles") || !doc["bundles"].is_array()) {
     error = "manifest is not a JSON object with a \"bundles\" list";
     return false;

@@ -10,6 +10,7 @@
 #include "engine/assets/sprite.h"
 #include "engine/assets/template.h"
 #include "engine/assets/text_asset.h"
+#include "engine/io/json_limits.h"
 
 namespace engine {
 
@@ -113,8 +114,9 @@ std::shared_ptr<Object> DecodeMaterial(const std::string& name, const Json& j, A
 }
 
 Json ParseJson(const Bytes& bytes, std::string& error) {
-  Json j = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (j.is_discarded()) error = "not valid JSON";
+  bool tooDeep = false;
+  Json j = ParseJsonLimited<Json>(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), tooDeep);
+  if (j.is_discarded()) error = tooDeep ? JsonTooDeepMessage() : "not valid JSON";
   return j;
 }
 

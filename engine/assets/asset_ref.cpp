@@ -2,6 +2,7 @@
 
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/resources.h"
+#include "engine/io/json_limits.h"
 
 namespace engine {
 
@@ -9,7 +10,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::string Describe(const Json& ref) { return ref.dump(); }
+std::string Describe(const Json& ref) { return JsonExcerpt(ref); }
 
 std::shared_ptr<Object> FromBundle(AssetBundle& bundle, const std::string& name, const std::string& type,
                                    std::string& error) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/io/file_util.h"
+#include "engine/io/json_limits.h"
 #include "engine/io/zip_file.h"
 
 namespace engine {
@@ -158,7 +159,12 @@ bool BundleArchive::ParseIndex(std::string& error) {
     error = "no readable index: " + why;
     return false;
   }
-  Json doc = Json::parse(raw.begin(), raw.end(), nullptr, false);
+  bool tooDeep = false;
+  Json doc = ParseJsonLimited<Json>(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()), tooDeep);
+  if (tooDeep) {
+    error = std::string("index ") + BundleIndex::kEntryName + ": " + JsonTooDeepMessage();
+    return false;
+  }
   if (doc.is_discarded() || !doc.is_object()) {
     error = std::string("index ") + BundleIndex::kEntryName + " is not a JSON object";
     return false;

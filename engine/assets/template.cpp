@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/io/file_util.h"
+#include "engine/io/json_limits.h"
 
 namespace engine {
 
@@ -82,7 +83,7 @@ class TreeBuilder {
     auto* src = dynamic_cast<GameObject*>(obj.get());
     if (!src) throw TemplateError("node below " + (path.empty() ? std::string("root") : path) + ": " + error);
     GameObject* go = Instantiate(src, parent);
-    if (!go) throw TemplateError("nested template " + node["template"].dump() + " could not be cloned");
+    if (!go) throw TemplateError("nested template " + JsonExcerpt(node["template"]) + " could not be cloned");
     go->set_name(src->name());
     return go;
   }
@@ -130,7 +131,7 @@ class TreeBuilder {
   }
 
   Object* FindObject(const Json& ref, const TypeInfo* declared) {
-    if (!ref["$object"].is_string()) throw TemplateError("scene reference " + ref.dump() + " has no path");
+    if (!ref["$object"].is_string()) throw TemplateError("scene reference " + JsonExcerpt(ref) + " has no path");
     const std::string& path = ref["$object"].get_ref<const std::string&>();
     Transform* tr = path.empty() ? root_->transform() : root_->transform()->Find(path);
     if (!tr) throw TemplateError("no object at \"" + path + "\" in the template");
@@ -155,9 +156,10 @@ class TreeBuilder {
 
 std::shared_ptr<GameObject> BuildTemplate(const std::string& json, AssetBundle* bundle, std::string& error) {
   RegisterAssetTypes();
-  Json doc = Json::parse(json, nullptr, false);
+  bool tooDeep = false;
+  Json doc = ParseJsonLimited<Json>(json, tooDeep);
   if (doc.is_discarded()) {
-    error = "not valid JSON";
+    error = tooDeep ? JsonTooDeepMessage() : "not valid JSON";
     return nullptr;
   }
   try {
@@ -178,7 +180,9 @@ std::shared_ptr<Object> DecodeTemplate(const std::string& name, const Bytes& byt
 bool SceneFile::Instantiate(const std::string& path, std::string& error) {
   auto text = ReadAllText(path);
   if (!text) return (error = "scene " + path + ": " + text.error()), false;
-  Json doc = Json::parse(text.value(), nullptr, false);
+  bool tooDeep = false;
+  Json doc = ParseJsonLimited<Json>(text.value(), tooDeep);
+  if (tooDeep) return (error = "scene " + path + ": " + JsonTooDeepMessage()), false;
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("roots") || !doc["roots"].is_array())
     return (error = "scene " + path + ": not a JSON object with a \"roots\" list"), false;
   std::vector<std::shared_ptr<GameObject>> roots;

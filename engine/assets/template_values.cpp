@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/assets/asset_ref.h"
+#include "engine/io/json_limits.h"
 
 namespace engine {
 
@@ -11,7 +12,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 [[noreturn]] void Fail(const FieldType& t, const Json& j) {
-  throw TemplateError("expected " + t.ToString() + ", got " + j.dump());
+  throw TemplateError("expected " + t.ToString() + ", got " + JsonExcerpt(j));
 }
 
 float Num(const Json& j, const FieldType& t) {
@@ -71,7 +72,7 @@ Value ObjectFromJson(const Json& j, const FieldType& t, const TemplateValueConte
   const TypeInfo* rt = t.type;
   if (j.contains("$type")) {
     rt = j["$type"].is_string() ? TypeRegistry::FindAny(j["$type"].get<std::string>()) : nullptr;
-    if (!rt || !rt->IsA(t.type)) throw TemplateError("unknown or unfitting \"$type\" " + j["$type"].dump());
+    if (!rt || !rt->IsA(t.type)) throw TemplateError("unknown or unfitting \"$type\" " + JsonExcerpt(j["$type"]));
   }
   ObjectValue obj = rt->CreateObject();
   if (!obj.ptr) throw TemplateError("type " + rt->fullName + " cannot be created");
@@ -83,7 +84,7 @@ Value ObjectFromJson(const Json& j, const FieldType& t, const TemplateValueConte
 
 Value RefFromJson(const Json& j, const FieldType& t, const TemplateValueContext& ctx) {
   if (j.is_object() && j.contains("$object")) {
-    if (!ctx.findObject) throw TemplateError("scene reference " + j.dump() + " outside a template");
+    if (!ctx.findObject) throw TemplateError("scene reference " + JsonExcerpt(j) + " outside a template");
     return ObjectRefValue{Ref<Object>(ctx.findObject(j, t.type)), nullptr};
   }
   const Json& ref = j.is_object() && j.contains("$asset") ? j["$asset"] : j;
@@ -142,15 +143,16 @@ Value JsonToValue(const Json& j, const FieldType& t, const TemplateValueContext&
   Fail(t, j);
 }
 
+// Iterative: a field value may nest as deep as the parser allows.
 bool HasSceneRef(const Json& j) {
-  if (j.is_object()) {
-    if (j.contains("$object")) return true;
-    for (const auto& [k, v] : j.items())
-      if (HasSceneRef(v)) return true;
+  std::vector<const Json*> todo{&j};
+  while (!todo.empty()) {
+    const Json* n = todo.back();
+    todo.pop_back();
+    if (n->is_object() && n->contains("$object")) return true;
+    if (n->is_structured())
+      for (const auto& e : *n) todo.push_back(&e);
   }
-  if (j.is_array())
-    for (const auto& e : j)
-      if (HasSceneRef(e)) return true;
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/io/json_limits.h"
 
 namespace engine {
 namespace {
@@ -114,7 +115,9 @@ void PrefStore::Load() {
   };
   auto text = ReadAllText(*file_);
   if (!text) return fail(text.error());
-  json doc = json::parse(text.value(), nullptr, false);
+  bool tooDeep = false;
+  json doc = ParseJsonLimited<json>(text.value(), tooDeep);
+  if (tooDeep) return fail(JsonTooDeepMessage());
   if (doc.is_discarded()) return fail("not JSON");
   if (!doc.is_object()) return fail("not a JSON object");
   std::vector<std::string> bad;

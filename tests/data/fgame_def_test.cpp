@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/deep_json.h"
+
 namespace {
 
 // The tests change class-level values; each test restores the ones it may touch.
@@ -104,6 +106,8 @@ TEST_F(FGameDefTest, BrokenFilesApplyNothing) {
   EXPECT_THROW(FGameDefine::Parse(R"({"data":[{"Name":"friendDis","Val":"9"})"), nlohmann::json::parse_error);
   EXPECT_THROW(FGameDefine::Parse(R"({"items":[{"Name":"friendDis","Val":"9"}]})"), JsonDataError);
   EXPECT_THROW(FGameDefine::Parse(R"({"data":5})"), JsonDataError);
+  EXPECT_THROW(FGameDefine::Parse(R"({"data":[{"Name":"friendDis","Val":"9","x":)" + qv_test::DeepArray() + "}]}"),
+               nlohmann::json::parse_error);
   EXPECT_EQ(FGameDef::friendDis, 3.5f);
 }
 

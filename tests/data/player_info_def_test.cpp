@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/game_define.h"
+#include "tests/support/deep_json.h"
 
 namespace {
 
@@ -102,6 +103,9 @@ TEST_F(PlayerInfoTest, BrokenCardsThrowAndKeepEarlierRecords) {
     EXPECT_EQ(PalyerInfoDefine::dic_playerInfos.at(0).CardID, 1);
   }
   EXPECT_THROW(PalyerInfoDefine::Parse("[" + Card(1)), nlohmann::json::parse_error);
+  EXPECT_THROW(PalyerInfoDefine::Parse("[" + Card(2, R"(,"x":)" + qv_test::DeepArray()) + "]"),
+               nlohmann::json::parse_error);
+  EXPECT_EQ(PalyerInfoDefine::dic_playerInfos.at(0).CardID, 1);
   EXPECT_THROW(PalyerInfoDefine::Parse("42"), JsonDataError);
 }
 

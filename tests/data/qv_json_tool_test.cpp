@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "tests/support/deep_json.h"
 #include "tests/support/scratch_dir.h"
 
 namespace Demo {
@@ -190,6 +191,15 @@ TEST_F(JsonToolTest, BrokenDictionariesAreErrors) {
   for (const char* text : cases) {
     EXPECT_THROW(QvJsonTool::AllJsonToObject(JsonNode::parse(text)), JsonDataError) << text;
   }
+  // The message quotes a key nested as deep as the parser allows, but only its start.
+  const std::string deepKey = R"([{"KEY":"a","VALUE":1},{"KEY":)" + qv_test::DeepArray(500) + R"(,"VALUE":2}])";
+  try {
+    QvJsonTool::ToObject(QvJsonTool::Text(deepKey));
+    ADD_FAILURE() << "no error";
+  } catch (const JsonDataError& e) {
+    EXPECT_NE(std::string(e.what()).find("dictionary KEY [[["), std::string::npos);
+    EXPECT_LT(std::string(e.what()).size(), 300u);
+  }
   // Values of no readable kind are skipped.
   const Value d = QvJsonTool::AllJsonToObject(JsonNode::parse(
       R"([{"KEY":"a","VALUE":1},{"KEY":"b","VALUE":null},{"KEY":"c","VALUE":{"ClassName":"No.Such"}}])"));
@@ -218,6 +228,16 @@ TEST_F(JsonToolTest, EnumStrings) {
   EXPECT_EQ(Read<Demo::Bag>(R"({"ClassName":"Demo.Bag","mode":"enum:Demo.Mode:Medium"})").mode, Demo::Mode::Slow);
   // An integer stores into an enumeration field.
   EXPECT_EQ(Read<Demo::Bag>(R"({"ClassName":"Demo.Bag","mode":1})").mode, Demo::Mode::Fast);
+}
+
+// A number that names no member is kept: it is written as that number, which reads back the same.
+TEST_F(JsonToolTest, EnumValueOfNoMemberSurvivesSaveAndLoad) {
+  const auto bag = Read<Demo::Bag>(R"({"ClassName":"Demo.Bag","mode":2})");
+  EXPECT_EQ(static_cast<int>(bag.mode), 2);
+  const std::string text = Json(bag);
+  EXPECT_NE(text.find(R"("mode":2,)"), std::string::npos) << text;
+  EXPECT_EQ(static_cast<int>(Read<Demo::Bag>(text).mode), 2);
+  EXPECT_EQ(QvJsonTool::ObjectToJson(engine::EnumValue{engine::TypeRegistry::Of<Demo::Mode>(), -3}, "Demo.Mode"), "-3");
 }
 
 TEST_F(JsonToolTest, ReadKindsInOrder) {
@@ -432,6 +452,33 @@ TEST_F(JsonToolTest, ReadJsonAndToObjectOfAbsentText) {
   EXPECT_TRUE(QvJsonTool::ToObject(std::nullopt).absent());
   EXPECT_EQ(QvJsonTool::ReadJson("[1]")->size(), 1u);
   EXPECT_THROW(QvJsonTool::ReadJson("[1"), nlohmann::json::parse_error);
+}
+
+// Every reading entry point refuses text nested past the limit with a parse error naming what it read.
+TEST_F(JsonToolTest, DeepTextIsRefusedNamingTheSource) {
+  const std::string deep = R"({"ClassName":"Demo.Bag","nums":)" + qv_test::DeepArray() + R"(,"mode":1})";
+  const auto dir = std::filesystem::path(testing::TempDir()) / "qv_json_tool_deep";
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "deep.json";
+  QvJsonTool::SaveJson(deep, file);
+  const auto expectRefused = [](const char* what, const auto& read, const std::string& names) {
+    try {
+      read();
+      ADD_FAILURE() << what << ": no error";
+    } catch (const nlohmann::json::parse_error& e) {
+      EXPECT_NE(std::string(e.what()).find(names + ": JSON nested deeper than 512 levels"), std::string::npos)
+          << what << ": " << e.what();
+    }
+  };
+  expectRefused(
+      "ToObject", [&] { QvJsonTool::ToObject(QvJsonTool::Text(deep)); }, "JSON text");
+  expectRefused(
+      "ReadJson", [&] { QvJsonTool::ReadJson(deep); }, "JSON text");
+  expectRefused(
+      "ToObjectByPath", [&] { QvJsonTool::ToObjectByPath<Demo::Bag>(deep); }, "JSON text");
+  expectRefused(
+      "ToObjectByPathIO", [&] { QvJsonTool::ToObjectByPathIO<Demo::Bag>(file); }, file.string());
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/io/json_limits.h"
 #include "engine/platform/application.h"
 #include "tests/sdk/sdk_fixture.h"
+#include "tests/support/deep_json.h"
 
 namespace vunsdk::testing {
 namespace {
@@ -56,14 +58,21 @@ TEST_F(ListenerTest, CallbacksRouteToScripts) {
 TEST_F(ListenerTest, MalformedMessagesDoNothing) {
   const char* methods[] = {"LoginSuccess",        "LoginCancel",       "OnPlatformExit", "OnGetBangDingVal",
                            "PlatformAntiExecute", "PlatformAntiState", "DoCapture",      "DoScreenCapture"};
-  const char* messages[] = {"", "not json", "[1,2]", "\"text\"", "42", "{\"unclosed\":"};
+  // Nested past the JSON limit counts as not JSON, a deep member included.
+  const std::string deep = R"({"uid":)" + qv_test::DeepArray() + R"(,"filePath":"a.jpg","msg":"1","token":"t"})";
+  const std::string messages[] = {"", "not json", "[1,2]", "\"text\"", "42", "{\"unclosed\":", deep};
   engine::ScopedLogCapture log;
   for (const char* m : methods)
-    for (const char* msg : messages) EXPECT_EQ(Send(m, msg), Calls{}) << m << " " << msg;
+    for (const std::string& msg : messages) EXPECT_EQ(Send(m, msg), Calls{}) << m << " " << msg.substr(0, 40);
   player->RunFrame();
   EXPECT_TRUE(log.texts(engine::LogLevel::Error).empty());
   EXPECT_FALSE(engine::Application::isQuitRequested());
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(ListenerTest, MemberNestedToTheLimitIsPassedAsItsJson) {
+  const std::string uid = qv_test::DeepArray(engine::kJsonMaxDepth - 1);
+  EXPECT_EQ(Send("LoginSuccess", R"({"uid":)" + uid + "}"), Calls{"Account.LoginSucc(uid=" + uid + ")"});
 }
 
 TEST_F(ListenerTest, ObjectsMissingTheirMembersDoNothing) {

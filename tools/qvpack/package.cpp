@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/io/file_util.h"
+#include "engine/io/json_limits.h"
 #include "tools/qvpack/control_files.h"
 
 namespace qvpack {
@@ -54,8 +55,9 @@ bool CheckResources(const fs::path& dir, std::string& error) {
     if (rel.size() < 5 || rel.compare(rel.size() - 5, 5, ".json") != 0) continue;
     auto text = engine::ReadAllText(dir / rel);
     if (!text) return (error = text.error()), false;
-    if (nlohmann::ordered_json::parse(text.value(), nullptr, false).is_discarded())
-      return (error = (dir / rel).string() + ": not valid JSON"), false;
+    bool tooDeep = false;
+    if (engine::ParseJsonLimited(text.value(), tooDeep).is_discarded())
+      return (error = (dir / rel).string() + ": " + (tooDeep ? engine::JsonTooDeepMessage() : "not valid JSON")), false;
   }
   return true;
 }

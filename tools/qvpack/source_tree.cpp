@@ -12,6 +12,7 @@
 #include "engine/assets/text_asset.h"
 #include "engine/assets/texture2d.h"
 #include "engine/io/file_util.h"
+#include "engine/io/json_limits.h"
 #include "engine/lua/lua_file_source.h"
 
 namespace qvpack {
@@ -53,7 +54,10 @@ bool ReadFile(const fs::path& path, engine::Bytes& out, std::string& error) {
 }
 
 bool ParseJson(const std::string& file, const engine::Bytes& bytes, Json& out, std::string& error) {
-  out = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  bool tooDeep = false;
+  out = engine::ParseJsonLimited<Json>(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                       tooDeep);
+  if (tooDeep) return (error = file + ": " + engine::JsonTooDeepMessage()), false;
   if (out.is_discarded() || !out.is_object()) return (error = file + ": not a JSON object"), false;
   return true;
 }

@@ -13,6 +13,7 @@
 #include "engine/core/player.h"
 #include "engine/core/time.h"
 #include "tests/engine/assets/asset_fixtures.h"
+#include "tests/support/deep_json.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/system_files.h"
 #include "tests/support/wav_builder.h"
@@ -264,9 +265,12 @@ TEST_F(AssetBundleTest, BrokenEntriesFailAtLoadNamingBundleAndAsset) {
   w.Add("bad_font", "Font", {1, 2, 3});
   w.Add("bad_clip", "AudioClip", {1, 2, 3});
   w.Add("far_sprite", "Sprite", bytes(R"({"texture":{"bundle":"not_open","name":"x"}})"));
+  w.Add("deep_material", "Material", bytes(qv_test::DeepArray()));
+  w.Add("deep_template", "GameObject", bytes(R"({"name":"T","children":)" + qv_test::DeepArray() + "}"));
   auto bundle = AssetBundle::LoadFromFile(Write(w, "broken.assetbundle"));
   ASSERT_TRUE(bundle);
-  for (const char* name : {"bad_sprite", "bad_json", "bad_font", "bad_clip", "far_sprite"}) {
+  for (const char* name :
+       {"bad_sprite", "bad_json", "bad_font", "bad_clip", "far_sprite", "deep_material", "deep_template"}) {
     ScopedLogCapture log;
     EXPECT_FALSE(bundle->LoadAsset(name)) << name;
     ASSERT_EQ(log.entries().size(), 1u) << name;

@@ -8,6 +8,7 @@
 #include "engine/assets/text_asset.h"
 #include "engine/core/log.h"
 #include "tests/engine/assets/asset_fixtures.h"
+#include "tests/support/deep_json.h"
 #include "tests/support/scratch_dir.h"
 
 namespace engine {
@@ -76,6 +77,7 @@ TEST_F(BundleCorruptionTest, ThingsThatAreNoZipDoNotOpen) {
 
 TEST_F(BundleCorruptionTest, WrongIndexesDoNotOpen) {
   const std::string pic = "x";
+  const std::string deep = R"({"assets":[],"x":)" + qv_test::DeepArray() + R"(,"y":1})";
   const struct {
     const char* what;
     std::vector<std::pair<std::string, std::string>> entries;
@@ -96,6 +98,7 @@ TEST_F(BundleCorruptionTest, WrongIndexesDoNotOpen) {
          R"({"assets":[{"name":"A","type":"TextAsset","entry":"e"},{"name":"a","type":"TextAsset","entry":"e"}]})"},
         {"e", "x"}},
        "twice"},
+      {"index nested too deep", {{"__bundle.json", deep}}, "__bundle.json: JSON nested deeper than 512 levels"},
   };
   for (const auto& c : cases) ExpectOpenFails(assets_test::RawZip(c.entries), c.what, c.mentions);
 }

@@ -4,6 +4,7 @@
 #include "engine/assets/asset_bundle_manifest.h"
 #include "engine/assets/bundle_writer.h"
 #include "tests/engine/assets/asset_fixtures.h"
+#include "tests/support/deep_json.h"
 #include "tests/support/scratch_dir.h"
 
 namespace engine {
@@ -85,6 +86,10 @@ TEST(Manifest, MalformedStoredFormsAreRefused) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(m.GetAllAssetBundles(), (Names{"keep"})) << "unchanged after " << text;
   }
+  AssetBundleManifest m;
+  std::string error;
+  EXPECT_FALSE(m.FromJson(R"({"bundles":[{"name":"a","direct":)" + qv_test::DeepArray() + "}]}", error));
+  EXPECT_EQ(error, "manifest: JSON nested deeper than 512 levels");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "tests/engine/assets/asset_fixtures.h"
+#include "tests/support/deep_json.h"
 #include "tests/support/scratch_dir.h"
 
 namespace engine {
@@ -264,6 +265,42 @@ TEST_F(TemplateTest, DestroyedTemplateOfAClosedBundleIsNotCollectedAgain) {
   DestroyImmediate(ref.get());
   EXPECT_FALSE(ref);
   EXPECT_EQ(AssetBundle::ReleaseUnusedOrphans(), 0);
+}
+
+// Nesting past the limit is refused before a tree exists, wherever it sits; below the limit, what an
+// error message quotes stays short.
+TEST_F(TemplateTest, DeepNestingIsRefusedAndQuotedShort) {
+  const auto door = [](const std::string& fields) {
+    return R"({"name":"A","components":[{"type":"Door","fields":{)" + fields + "}}]}";
+  };
+  std::string children;
+  for (int i = 0; i < 10000; ++i) children += R"({"name":"n","children":[)";
+  children += R"({"name":"leaf"})";
+  for (int i = 0; i < 10000; ++i) children += "]}";
+  const struct {
+    const char* what;
+    std::string json;
+    const char* mentions;
+  } cases[] = {
+      {"deep field value", door(R"("steps":)" + qv_test::DeepArray()), "deeper than 512 levels"},
+      {"deep scene reference", door(R"("target":)" + qv_test::DeepArray(qv_test::kDeepLevels, R"({"$object":""})")),
+       "deeper than 512 levels"},
+      {"10,000 levels of children", children, "deeper than 512 levels"},
+      {"deep value of the wrong kind", door(R"("count":)" + qv_test::DeepArray(500)), "count"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(BuildTemplate(c.json, nullptr, error)) << c.what;
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << c.what << ": " << error.substr(0, 200);
+    EXPECT_LT(error.size(), 400u) << c.what;
+  }
+  EXPECT_TRUE(AllSceneObjects(true).empty());
+
+  ScratchDir dir;
+  dir.Write("Deep.scene.json", R"({"roots":[{"name":"X","children":)" + qv_test::DeepArray() + "}]}");
+  std::string error;
+  EXPECT_FALSE(SceneFile::Instantiate(dir.File("Deep.scene.json"), error));
+  EXPECT_NE(error.find("Deep.scene.json: JSON nested deeper than 512 levels"), std::string::npos) << error;
 }
 
 TEST_F(TemplateTest, BrokenTemplateInABundleLogsTheBundleAndAsset) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/core/log.h"
+#include "tests/support/deep_json.h"
 #include "tests/support/scratch_dir.h"
 
 namespace engine {
@@ -113,6 +114,7 @@ TEST_F(PrefsTest, UnusableFileIsMovedAside) {
       "{\"a\": {\"int\": 1}",
       "[1, 2]",
       std::string("\x89PNG\r\n\x1a\n\x00\x00", 10),
+      "{\"a\": {\"int\": 1}, \"b\": " + qv_test::DeepArray() + "}",
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string& text = cases[i];
