@@ -237,8 +237,10 @@ int Client::Run() {
     return 1;
   }
   std::string reason = impl_->Loop();
-  impl_->Finish(0, reason);
-  return 0;
+  // A script that quits with a code decides the status: an automated UI test reports a failure so.
+  const int code = reason == "quit" ? engine::Application::quitCode() : 0;
+  impl_->Finish(code, reason);
+  return code;
 }
 
 }  // namespace qvclient

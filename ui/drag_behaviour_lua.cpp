@@ -15,10 +15,14 @@ void RegisterDragBehaviourLua(engine::LuaState& lua) {
       .Method<&D::SetBeginDrag>("SetBeginDrag")
       .Method<&D::SetEndDrag>("SetEndDrag")
       .Method<&D::SetCanvas>("SetCanvas")
-      .Method<&D::SetMask>("SetMask");
+      .Method<&D::SetMask>("SetMask")
+      .Method<&D::OnBeginDrag>("OnBeginDrag")
+      .Method<&D::OnDrag>("OnDrag")
+      .Method<&D::OnEndDrag>("OnEndDrag");
   engine::LuaClass<DropBehaviour>(lua, "DropBehaviour")
       .Base<engine::Behaviour>()
       .Property<&DropBehaviour::obj>("obj")
       .Method<&DropBehaviour::SetGO>("SetGO")
-      .Method<&DropBehaviour::SetDrop>("SetDrop");
+      .Method<&DropBehaviour::SetDrop>("SetDrop")
+      .Method<&DropBehaviour::OnDrop>("OnDrop");
 }

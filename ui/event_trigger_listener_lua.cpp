@@ -1,4 +1,5 @@
 #include "engine/lua/lua_class.h"
+#include "engine/ui/event_system.h"
 #include "ui/event_trigger_listener.h"
 #include "ui/ui_lua.h"
 
@@ -30,5 +31,12 @@ void RegisterEventTriggerListenerLua(engine::LuaState& lua) {
       .Property<&GetSlot<L::kExit>, &SetSlot<L::kExit>>("onExit")
       .Property<&GetSlot<L::kUp>, &SetSlot<L::kUp>>("onUp")
       .Property<&GetSlot<L::kSelect>, &SetSlot<L::kSelect>>("onSelect")
-      .Property<&GetSlot<L::kUpdateSelect>, &SetSlot<L::kUpdateSelect>>("onUpdateSelect");
+      .Property<&GetSlot<L::kUpdateSelect>, &SetSlot<L::kUpdateSelect>>("onUpdateSelect")
+      .Method<&L::OnPointerEnter>("OnPointerEnter")
+      .Method<&L::OnPointerExit>("OnPointerExit")
+      .Method<&L::OnPointerDown>("OnPointerDown")
+      .Method<&L::OnPointerUp>("OnPointerUp")
+      .Method<&L::OnPointerClick>("OnPointerClick")
+      .Method<&L::OnSelect>("OnSelect")
+      .Method<&L::OnUpdateSelected>("OnUpdateSelected");
 }

@@ -3,6 +3,7 @@
 // against an update server on loopback.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -142,13 +143,14 @@ struct ClientRun {
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
+std::string UpdateFrom(int port) { return "--update-url http://127.0.0.1:" + std::to_string(port) + "/"; }
+
 // Runs the client to its end; the frame and time limits only bound a client that never quits.
-ClientRun RunClient(const fs::path& app, const fs::path& persist, int port, const fs::path& events) {
+ClientRun RunClient(const fs::path& app, const fs::path& persist, const std::string& options, const fs::path& events) {
   fs::remove(events);
   const std::string cmd = ClientBinary() + " --app-dir " + Quote(app) + " --persistent-dir " + Quote(persist) +
-                          " --data-root " + Quote(persist / "quelt_windows") +
-                          " --update-url http://127.0.0.1:" + std::to_string(port) + "/ --event-log " + Quote(events) +
-                          " --auto-confirm --virtual-clock --screen 360x640 --screenshot " +
+                          " --data-root " + Quote(persist / "quelt_windows") + " " + options + " --event-log " +
+                          Quote(events) + " --auto-confirm --virtual-clock --screen 360x640 --screenshot " +
                           Quote(persist.parent_path() / "shot.png") + " --max-frames 3000 --max-seconds 120 >" +
                           Quote(events.string() + ".out") + " 2>&1";
   ClientRun run;
@@ -201,7 +203,7 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   qvpack::FileServer server(At("www"), requests);
   ASSERT_TRUE(server.Start("127.0.0.1", 0, error)) << error;
 
-  const ClientRun first = RunClient(At("app"), At("persist"), server.port(), At("events1.jsonl"));
+  const ClientRun first = RunClient(At("app"), At("persist"), UpdateFrom(server.port()), At("events1.jsonl"));
   ASSERT_EQ(first.status, 0);
   ASSERT_FALSE(first.Of("exit").empty());
   EXPECT_EQ(first.Of("exit").back().value("reason", ""), "quit");
@@ -222,12 +224,49 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   for (const Json& e : first.Of("log")) EXPECT_NE(e.value("level", ""), "error") << e.dump();
   EXPECT_TRUE(fs::exists(At("shot.png")));
 
-  const ClientRun second = RunClient(At("app"), At("persist"), server.port(), At("events2.jsonl"));
+  const ClientRun second = RunClient(At("app"), At("persist"), UpdateFrom(server.port()), At("events2.jsonl"));
   ASSERT_EQ(second.status, 0);
   EXPECT_THAT(second.Texts("tips", "text"), ::testing::Contains("检查更新完毕，准备进入游戏。"));
   EXPECT_THAT(second.Texts("notify", "name"), ::testing::Not(::testing::Contains("UpdateDownload")));
   EXPECT_THAT(ScriptCalls(second), ElementsAre("Network.Start", "Game.OnInitOK", "PlatformSdk.ExitPanel",
                                                "Network.kickout", "Network.Unload"));
+}
+
+// The demo's own UI test (demo/tests/ui_test.lua) clicks through the main panel in place of the
+// scripted session; its verdict is the client's exit status.
+TEST_F(DemoTest, UiTestClicksThroughTheMainPanel) {
+  if (!qv_test::Executable(ClientBinary())) QV_SKIP_OR_FAIL(qv_test::kMissingClient);
+  std::string error;
+  qvpack::PackageOptions package;
+  package.build = At("pack/v1");
+  package.out = At("app-ui");
+  package.resources = fs::path(QV_SOURCE_DIR) / "app/Resources";
+  ASSERT_TRUE(qvpack::RunPackage(package, error)) << error;
+
+  const ClientRun run =
+      RunClient(At("app-ui"), At("persist-ui"), "--no-update --run-script " + Quote(kDemo / "tests/ui_test.lua"),
+                At("events-ui.jsonl"));
+  std::string verdicts;
+  for (const std::string& text : run.Texts("log", "text"))
+    if (text.find("[ui_test]") != std::string::npos) verdicts += text + "\n";
+  ASSERT_EQ(run.status, 0) << verdicts;
+  ASSERT_FALSE(run.Of("exit").empty());
+  EXPECT_EQ(run.Of("exit").back().value("reason", ""), "quit");
+  EXPECT_TRUE(run.Logged("[ui_test] passed")) << verdicts;
+  EXPECT_TRUE(run.Logged("[demo] MainPanel.OnName(<InputName>, \"小明\")"));
+  EXPECT_FALSE(run.Logged("[demo] Session.Step")) << "the test, not the scripted session, played the panel";
+  for (const Json& e : run.Of("log")) EXPECT_NE(e.value("level", ""), "error") << e.dump();
+
+  // A failed check quits with a code, and that code is the client's exit status.
+  const fs::path failing = At("failing_test.lua");
+  std::ofstream(failing) << "Application.Quit(3)\n";
+  const std::string cmd = ClientBinary() + " --app-dir " + Quote(At("app-ui")) + " --persistent-dir " +
+                          Quote(At("persist-ui")) + " --data-root " + Quote(At("persist-ui/quelt_windows")) +
+                          " --no-update --virtual-clock --max-frames 3000 --run-script " + Quote(failing) +
+                          " >/dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
 }
 
 }  // namespace

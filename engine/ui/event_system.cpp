@@ -20,6 +20,10 @@ std::vector<EventSystem*>& Systems() {
 }
 }  // namespace
 
+Camera* PointerEventData::pressEventCamera() const { return pointerPressRaycast.eventCamera.get(); }
+void PointerEventData::set_pressEventCamera(Camera* cam) { pointerPressRaycast.eventCamera = cam; }
+Camera* PointerEventData::enterEventCamera() const { return pointerCurrentRaycast.eventCamera.get(); }
+
 EventSystem::~EventSystem() { std::erase(Systems(), this); }
 
 EventSystem* EventSystem::current() { return Systems().empty() ? nullptr : Systems().back(); }

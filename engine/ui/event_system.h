@@ -21,21 +21,31 @@
 namespace engine {
 
 class Camera;
+class EventSystem;
 class GameObject;
 class Graphic;
 
 struct RaycastResult {
   GameObject* gameObject = nullptr;
   Graphic* graphic = nullptr;
-  Camera* eventCamera = nullptr;
+  Ref<Camera> eventCamera;  // a Ref: scripts may set it on a record they keep
   Vector2 screenPosition;
   int sortingOrder = 0;
   bool isValid() const { return gameObject != nullptr; }
 };
 
+// The pointer event record. The event system keeps one per pointer and hands it to every handler;
+// scripts build their own (PointerEventData.New(EventSystem.current)) to call handlers directly.
 class PointerEventData {
  public:
+  enum class InputButton { Left = 0, Right = 1, Middle = 2 };
+
+  PointerEventData() = default;
+  // The event system is not kept: a record outlives the system it was made for.
+  explicit PointerEventData(EventSystem*) {}
+
   int pointerId = -1;
+  InputButton button = InputButton::Left;
   Vector2 position;
   Vector2 delta;
   Vector2 pressPosition;
@@ -54,8 +64,9 @@ class PointerEventData {
   Ref<GameObject> pointerDrag;      // the dragged object (nearest drag handler)
   std::vector<Ref<GameObject>> hovered;
 
-  Camera* pressEventCamera() const { return pointerPressRaycast.eventCamera; }
-  Camera* enterEventCamera() const { return pointerCurrentRaycast.eventCamera; }
+  Camera* pressEventCamera() const;
+  void set_pressEventCamera(Camera* cam);
+  Camera* enterEventCamera() const;
   bool IsPointerMoving() const { return delta.sqrMagnitude() > 0; }
   void Use() { used = true; }
 };

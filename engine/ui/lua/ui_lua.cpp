@@ -178,11 +178,19 @@ void RegisterWidgets(LuaState& lua) {
       .Base<UIBehaviour>()
       .Property<&Selectable::interactable, &Selectable::interactable>("interactable")
       .Method<&Selectable::IsInteractable>("IsInteractable")
-      .Method<&Selectable::Select>("Select");
-  LuaClass<Button>(lua, "Button").Base<Selectable>();
-  LuaClass<Toggle>(lua, "Toggle").Base<Selectable>().Property<&Toggle::isOn, &Toggle::set_isOn>("isOn");
+      .Method<&Selectable::Select>("Select")
+      .Method<&Selectable::OnPointerDown>("OnPointerDown")
+      .Method<&Selectable::OnPointerUp>("OnPointerUp")
+      .Method<&Selectable::OnPointerEnter>("OnPointerEnter")
+      .Method<&Selectable::OnPointerExit>("OnPointerExit");
+  LuaClass<Button>(lua, "Button").Base<Selectable>().Method<&Button::OnPointerClick>("OnPointerClick");
+  LuaClass<Toggle>(lua, "Toggle")
+      .Base<Selectable>()
+      .Property<&Toggle::isOn, &Toggle::set_isOn>("isOn")
+      .Method<&Toggle::OnPointerClick>("OnPointerClick");
   LuaClass<Slider>(lua, "Slider")
       .Base<Selectable>()
+      .Method<&Slider::OnDrag>("OnDrag")
       .Property<&Slider::value, &Slider::set_value>("value")
       .Property<&Slider::minValue, &Slider::set_minValue>("minValue")
       .Property<&Slider::maxValue, &Slider::set_maxValue>("maxValue")
@@ -194,7 +202,8 @@ void RegisterWidgets(LuaState& lua) {
       .Property<&InputField::characterLimit, &InputField::characterLimit>("characterLimit")
       .Property<&InputField::isFocused>("isFocused")
       .Method<&InputField::ActivateInputField>("ActivateInputField")
-      .Method<&InputField::DeactivateInputField>("DeactivateInputField");
+      .Method<&InputField::DeactivateInputField>("DeactivateInputField")
+      .Method<&InputField::OnPointerClick>("OnPointerClick");
   LuaClass<ScrollRect>(lua, "ScrollRect")
       .Base<UIBehaviour>()
       .Property<&ScrollRect::normalizedPosition, &ScrollRect::set_normalizedPosition>("normalizedPosition")
@@ -205,7 +214,11 @@ void RegisterWidgets(LuaState& lua) {
       .Property<&ScrollRect::horizontal, &ScrollRect::horizontal>("horizontal")
       .Property<&ScrollRect::vertical, &ScrollRect::vertical>("vertical")
       .Property<&ScrollContent, &SetScrollContent>("content")
-      .Method<&ScrollRect::StopMovement>("StopMovement");
+      .Method<&ScrollRect::StopMovement>("StopMovement")
+      .Method<&ScrollRect::OnBeginDrag>("OnBeginDrag")
+      .Method<&ScrollRect::OnDrag>("OnDrag")
+      .Method<&ScrollRect::OnEndDrag>("OnEndDrag")
+      .Method<&ScrollRect::OnScroll>("OnScroll");
 }
 
 void RegisterLayout(LuaState& lua) {
@@ -235,23 +248,31 @@ void RegisterLayout(LuaState& lua) {
       .Method<&Grid::LocalToCell>("LocalToCell");
 }
 
-// Handles receive a copy of the record as it was when the event was delivered.
+// Handles receive a copy of the record as it was when the event was delivered. Scripts make their own
+// to call a handler directly: PointerEventData.New(EventSystem.current).
 void RegisterPointerEventData(LuaState& lua) {
   using P = PointerEventData;
+  LuaEnum(lua, "InputButton")
+      .Value("Left", P::InputButton::Left)
+      .Value("Right", P::InputButton::Right)
+      .Value("Middle", P::InputButton::Middle);
   LuaClass<P>(lua, "PointerEventData")
+      .Ctor<P(EventSystem*)>()
       .Property<&P::pointerId>("pointerId")
-      .Property<&P::position>("position")
-      .Property<&P::delta>("delta")
-      .Property<&P::pressPosition>("pressPosition")
-      .Property<&P::scrollDelta>("scrollDelta")
+      .Property<&P::position, &P::position>("position")
+      .Property<&P::delta, &P::delta>("delta")
+      .Property<&P::pressPosition, &P::pressPosition>("pressPosition")
+      .Property<&P::scrollDelta, &P::scrollDelta>("scrollDelta")
+      .Property<&P::button, &P::button>("button")
       .Property<&P::clickCount>("clickCount")
       .Property<&P::clickTime>("clickTime")
       .Property<&P::dragging>("dragging")
       .Property<&P::used, &P::used>("used")
-      .Property<&P::pointerEnter>("pointerEnter")
-      .Property<&P::pointerPress>("pointerPress")
+      .Property<&P::pointerEnter, &P::pointerEnter>("pointerEnter")
+      .Property<&P::pointerPress, &P::pointerPress>("pointerPress")
       .Property<&P::rawPointerPress>("rawPointerPress")
       .Property<&P::pointerDrag>("pointerDrag")
+      .Property<&P::pressEventCamera, &P::set_pressEventCamera>("pressEventCamera")
       .Method<&P::IsPointerMoving>("IsPointerMoving")
       .Method<&P::Use>("Use");
 }
@@ -272,6 +293,7 @@ void RegisterEvents(LuaState& lua) {
       .Static<&Input::GetMouseButtonDown>("GetMouseButtonDown")
       .Static<&Input::GetMouseButtonUp>("GetMouseButtonUp");
   LuaClass<GUI>(lua, "GUI").Static<&LabelAt>("Label");
+  RegisterInputSimulatorBindings(lua);
 }
 
 }  // namespace

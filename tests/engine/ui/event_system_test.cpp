@@ -9,70 +9,22 @@
 #include "engine/ui/image.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/widgets.h"
+#include "tests/engine/ui/event_recorder.h"
 #include "tests/engine/ui/ui_scene.h"
 
 namespace engine::uitest {
 namespace {
 
-std::vector<std::string>* g_log = nullptr;
-
-// Records every event it gets as "<object>:<event>".
-class Recorder : public Behaviour,
-                 public IPointerEnterHandler,
-                 public IPointerExitHandler,
-                 public IPointerDownHandler,
-                 public IPointerUpHandler,
-                 public IPointerClickHandler,
-                 public ISelectHandler,
-                 public IUpdateSelectedHandler,
-                 public IBeginDragHandler,
-                 public IDragHandler,
-                 public IEndDragHandler,
-                 public IDropHandler {
- public:
-  void OnPointerEnter(PointerEventData&) override { Log("enter"); }
-  void OnPointerExit(PointerEventData&) override { Log("exit"); }
-  void OnPointerDown(PointerEventData&) override { Log("down"); }
-  void OnPointerUp(PointerEventData&) override { Log("up"); }
-  void OnPointerClick(PointerEventData&) override { Log("click"); }
-  void OnSelect(PointerEventData&) override { Log("select"); }
-  void OnUpdateSelected(PointerEventData&) override { ++updates; }
-  void OnBeginDrag(PointerEventData& e) override {
-    Log("begindrag");
-    pressAtBegin = e.pressPosition;
-  }
-  void OnDrag(PointerEventData& e) override {
-    Log("drag");
-    lastDelta = e.delta;
-  }
-  void OnEndDrag(PointerEventData&) override { Log("enddrag"); }
-  void OnDrop(PointerEventData& e) override {
-    Log("drop");
-    dropped = e.pointerDrag.get();
-  }
-  int updates = 0;
-  Vector2 pressAtBegin, lastDelta;
-  GameObject* dropped = nullptr;
-
- private:
-  void Log(const char* ev) { g_log->push_back(name() + ":" + ev); }
-};
-
 class EventRouting : public UiScene {
  protected:
   void SetUp() override {
     UiScene::SetUp();
-    g_log = &log_;
+    Recorder::log = &log_;
     es_ = GameObject::Create("EventSystem")->AddComponent<EventSystem>();
   }
   void TearDown() override {
     UiScene::TearDown();
-    g_log = nullptr;
-  }
-  GameObject* ImageBox(const char* name, float x0, float y0, float x1, float y1, Transform* parent = nullptr) {
-    GameObject* go = Box(name, x0, y0, x1, y1, parent);
-    go->AddComponent<Image>();
-    return go;
+    Recorder::log = nullptr;
   }
   void Press(Vector2 p) { es_->ProcessPointer({0, p, true, false, true, {}}); }
   void Move(Vector2 p, bool held) { es_->ProcessPointer({0, p, false, false, held, {}}); }

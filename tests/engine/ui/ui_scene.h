@@ -1,5 +1,6 @@
 // A small UI scene for tests: a Player on a virtual clock, a fixed screen, an overlay canvas (world
-// space = screen pixels) and helpers that build laid-out UI objects.
+// space = screen pixels), helpers that build laid-out UI objects, and input (real and simulated) reset
+// around each test.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include "engine/input/input.h"
 #include "engine/platform/host_settings.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/input_simulator.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine::uitest {
@@ -24,6 +27,7 @@ class UiScene : public ::testing::Test {
     host_ = std::make_unique<ScopedHostSettings>(h);
     player_ = std::make_unique<Player>(std::make_unique<VirtualClock>());
     Input::Reset();
+    InputSimulator::Reset();
     canvasGo_ = GameObject::Create("Canvas");
     canvas_ = canvasGo_->AddComponent<Canvas>();
     canvas_->renderMode = RenderMode::ScreenSpaceOverlay;
@@ -31,6 +35,7 @@ class UiScene : public ::testing::Test {
   }
   void TearDown() override {
     player_.reset();
+    InputSimulator::Reset();
     Input::Reset();
     host_.reset();
   }
@@ -46,6 +51,12 @@ class UiScene : public ::testing::Test {
     l.anchoredPosition = {x0, y0};
     l.sizeDelta = {x1 - x0, y1 - y0};
     rt->set_layout(l);
+    return go;
+  }
+  // A Box that pointer rays hit.
+  GameObject* ImageBox(const char* name, float x0, float y0, float x1, float y1, Transform* parent = nullptr) {
+    GameObject* go = Box(name, x0, y0, x1, y1, parent);
+    go->AddComponent<Image>();
     return go;
   }
   RectTransform* Rt(GameObject* go) { return AsRect(go->transform()); }

@@ -3,6 +3,11 @@
 -- own exit panel, which quits). A clock label ticks at the timer manager's interval meanwhile.
 local Session = {}
 
+-- A UI test run (qvclient --run-script) plays the panel itself: it clears this before the session starts.
+Session.autoplay = true
+-- Set when the session starts: the loading screen has closed and the panel takes the pointer.
+Session.started = false
+
 local STEP = 0.6
 
 local function timerInterval()
@@ -41,8 +46,10 @@ local function steps(panel)
 end
 
 function Session.Start(panel)
-  Trace("Session.Start")
+  Trace("Session.Start", Session.autoplay)
+  Session.started = true
   startClock()
+  if not Session.autoplay then return end
   StartCoroutine(function()
     for i, step in ipairs(steps(panel)) do
       WaitForSeconds(STEP)

@@ -5,11 +5,12 @@
 --   WaitForFixedUpdate()             resumes after the next fixed step
 --   WaitForEndOfFrame()              resumes at the end of the current frame
 --   Yield([task])                    resumes next frame, or once the given task has ended
+--   WaitUntil(predicate)             resumes at the first later frame where predicate() is true
 -- The waits may only be called inside a task. An error in a task ends it and is logged with the task's
 -- own traceback.
 local Task = {}
 local byThread = setmetatable({}, {__mode = "k"})
-local queues = {frame = {}, fixed = {}, endframe = {}, seconds = {}, task = {}}
+local queues = {frame = {}, fixed = {}, endframe = {}, seconds = {}, task = {}, predicate = {}}
 local clock = 0
 local running = 0
 
@@ -25,6 +26,8 @@ local function schedule(task, kind, value)
     task.deadline = clock + (tonumber(value) or 0)
   elseif kind == "task" then
     task.other = value
+  elseif kind == "predicate" then
+    task.predicate = value
   end
   local q = queues[kind or "frame"] or queues.frame
   q[#q + 1] = task
@@ -88,6 +91,25 @@ function Yield(other)
   return coroutine.yield("frame")
 end
 
+function WaitUntil(predicate)
+  requireTask("WaitUntil")
+  if type(predicate) ~= "function" then error("WaitUntil expects a function, got " .. type(predicate), 2) end
+  return coroutine.yield("predicate", predicate)
+end
+
+-- A predicate that raises ends its task, as an error in the task's body would.
+local function check(task)
+  local ok, result = pcall(task.predicate)
+  if not ok then
+    finish(task)
+    Debug.LogError("error in script task: " .. tostring(result))
+  elseif result then
+    resume(task)
+  else
+    schedule(task, "predicate", task.predicate)
+  end
+end
+
 function Task.IsRunning(task) return type(task) == "table" and task.alive == true end
 function Task.Count() return running end
 function Task.StopAll()
@@ -106,6 +128,9 @@ function Task.OnUpdate(deltaTime)
   end
   for _, t in ipairs(take("task")) do
     if t.other.alive then schedule(t, "task", t.other) else resume(t) end
+  end
+  for _, t in ipairs(take("predicate")) do
+    if t.alive then check(t) end
   end
 end
 function Task.OnFixedUpdate() for _, t in ipairs(take("fixed")) do resume(t) end end

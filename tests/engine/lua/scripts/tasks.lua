@@ -73,7 +73,7 @@ function T.yield_on_a_task_waits_for_it()
 end
 
 function T.waits_outside_a_task_raise()
-  for _, fn in ipairs({WaitForSeconds, WaitForFixedUpdate, WaitForEndOfFrame, Yield}) do
+  for _, fn in ipairs({WaitForSeconds, WaitForFixedUpdate, WaitForEndOfFrame, Yield, WaitUntil}) do
     local ok, err = pcall(fn, 1)
     assert(not ok and tostring(err):find("must be called inside a script task"), tostring(err))
   end
@@ -86,6 +86,32 @@ function T.an_error_ends_only_that_task()
   frame()
   frame()
   assert(not Task.IsRunning(bad) and other)
+end
+
+-- The predicate is first checked on the next frame, even when it already holds.
+function T.wait_until_resumes_once_the_predicate_holds()
+  local ready, resumedAt, frames = true, nil, 0
+  StartCoroutine(function() WaitUntil(function() return ready end); resumedAt = frames end)
+  frames = 1
+  frame()
+  assert(resumedAt == 1, tostring(resumedAt))
+  ready = false
+  local task = StartCoroutine(function() WaitUntil(function() return ready end); resumedAt = frames end)
+  for i = 2, 4 do
+    frames = i
+    frame()
+  end
+  assert(Task.IsRunning(task) and resumedAt == 1)
+  ready = true
+  frames = 5
+  frame()
+  assert(resumedAt == 5 and not Task.IsRunning(task))
+end
+
+function T.a_predicate_that_raises_ends_its_task()
+  local task = StartCoroutine(function() WaitUntil(function() error("predicate broke") end) end)
+  frame()
+  assert(not Task.IsRunning(task))
 end
 
 return T

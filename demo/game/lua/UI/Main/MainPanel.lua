@@ -1,6 +1,7 @@
 -- The demo's main panel: loaded from the bundle "ui_main" through the asset cache, cloned under
 -- the UI manager's normal root and bound through a LuaBehaviour. Its click handlers change the
--- status label; the star button hands out pooled objects, the sound button loads a clip.
+-- status label; the star button hands out pooled objects, the sound button loads a clip; the name
+-- field greets whoever types in it.
 MainPanel = {clicks = 0, stars = {}}
 
 local STAR_POOL = "fx_star"
@@ -28,6 +29,8 @@ local function bind(go)
   lb:AddToggleClick(child("ToggleMusic"), MainPanel.OnMusic)
   MainPanel.slider = child("SliderVolume"):GetComponent("Slider")
   lb:AddSliderChange(child("SliderVolume"), MainPanel.OnVolume)
+  MainPanel.nameField = child("InputName"):GetComponent("InputField")
+  lb:AddInputCommit(child("InputName"), MainPanel.OnName)
 end
 
 -- The news line comes from a text asset of the same bundle, so an update of the bundle shows.
@@ -107,6 +110,12 @@ end
 function MainPanel.OnVolume(go, value)
   Trace("MainPanel.OnVolume", go, value)
   textOf("VolumeText").text = "音量 " .. math.floor(value + 0.5)
+end
+
+-- Called on every edit of the name field, with the whole text.
+function MainPanel.OnName(go, text)
+  Trace("MainPanel.OnName", go, text)
+  MainPanel.SetStatus(text == "" and "准备就绪" or ("你好，" .. text))
 end
 
 function MainPanel.SetClock(seconds)
