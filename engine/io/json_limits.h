@@ -37,14 +37,19 @@ J ParseJsonLimited(std::string_view text, bool& tooDeep) {
 }
 
 // For callers that report broken JSON as nlohmann::json::parse_error: a text that nests too deep throws
-// one as well, its message naming `what` and the limit.
+// one as well, its message naming `what` and the limit, and so does a number beyond the double range
+// (which the parser itself reports as out_of_range, an error those callers do not expect).
 template <class J = nlohmann::ordered_json>
 J ParseJsonLimitedOrThrow(std::string_view text, std::string_view what) {
   const std::size_t at = JsonDepthOverflow(text);
   if (at != std::string_view::npos) {
     throw nlohmann::json::parse_error::create(101, at + 1, std::string(what) + ": " + JsonTooDeepMessage(), nullptr);
   }
-  return J::parse(text.begin(), text.end());
+  try {
+    return J::parse(text.begin(), text.end());
+  } catch (const nlohmann::json::out_of_range& e) {
+    throw nlohmann::json::parse_error::create(101, 0, std::string(what) + ": " + e.what(), nullptr);
+  }
 }
 
 // The JSON text of `v` for an error message: at most `maxChars` bytes (cut on a character boundary,

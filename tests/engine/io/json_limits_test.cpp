@@ -69,6 +69,16 @@ TEST(ParseJsonLimited, ValidAndBrokenTextAsBefore) {
   EXPECT_TRUE(ParseJsonLimited("{broken", tooDeep).is_discarded());
   EXPECT_FALSE(tooDeep);
   EXPECT_THROW(ParseJsonLimitedOrThrow("[1", "x"), nlohmann::json::parse_error);
+  // The parser reports a number beyond the double range as out_of_range; callers expect parse_error.
+  bool deep = true;
+  EXPECT_TRUE(ParseJsonLimited("[1e999]", deep).is_discarded());
+  EXPECT_FALSE(deep);
+  try {
+    ParseJsonLimitedOrThrow(R"({"n":-1e999})", "tuning file");
+    FAIL() << "no exception";
+  } catch (const nlohmann::json::parse_error& e) {
+    EXPECT_NE(std::string(e.what()).find("tuning file: "), std::string::npos) << e.what();
+  }
 }
 
 TEST(JsonExcerpt, ShortValuesReadAsTheirJson) {
