@@ -4,39 +4,23 @@
 #include "assets/qv_assetbundle_load.h"
 #include "data/qv_util.h"
 #include "data/util.h"
-#include "engine/assets/asset_types.h"
 #include "engine/core/log.h"
-#include "engine/core/reflect.h"
-#include "engine/ui/ui_types.h"
 #include "sdk/sdk_manager.h"
-#include "sdk/sdk_types.h"
 #include "sdk/vun_sdk_imp.h"
 #include "shell/base/app_const.h"
 #include "shell/base/app_facade.h"
 #include "shell/base/manager_name.h"
 #include "shell/framework.h"
-#include "shell/main_entry.h"
 #include "shell/script/lua_manager.h"
 #include "shell/update/game_manager.h"
 #include "shell/update/show_fps.h"
 #include "shell/update/ui_loading.h"
 #include "ui/screen_scale_util.h"
 #include "ui/ui_manager.h"
-#include "ui/ui_types.h"
 
 namespace qvclient {
 
 namespace {
-
-void RegisterTypes() {
-  engine::RegisterAssetTypes();
-  engine::RegisterUiTypes();
-  RegisterUiFrameworkTypes();
-  vunsdk::RegisterSdkTypes();
-  RegisterLoadingTypes();
-  // The start scene creates its entry component by name.
-  engine::Reflect<Main>("Main").Base<engine::Behaviour>();
-}
 
 // The game manager reaches its neighbours in other folders through these hooks.
 void ConnectGameManager() {
@@ -78,7 +62,7 @@ void ApplyOverrides(const FrameworkSettings& s) {
 }  // namespace
 
 void InstallFramework(const FrameworkSettings& settings) {
-  RegisterTypes();
+  RegisterAllTypes();
   ApplyOverrides(settings);
   InstallShell();
   ConnectGameManager();

@@ -1,23 +1,15 @@
 #include "data/timer_manager.h"
 
 #include <algorithm>
-#include <mutex>
 
-#include "engine/core/reflect.h"
-
-void TimerManager::RegisterType() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    engine::Reflect<TimerManager>("TimerManager").Base<engine::Behaviour>().Method("Run", &TimerManager::Run);
-  });
-}
+#include "data/data_types.h"
 
 void TimerManager::Start() { StartTimer(1.0f); }
 
 void TimerManager::StartTimer(float value) {
   (void)value;
   interval_ = 1.0f;
-  RegisterType();
+  RegisterDataTypes();  // the repeating call finds Run by name
   CancelInvoke("Run");
   InvokeRepeating("Run", 0, interval_);
 }

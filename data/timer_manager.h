@@ -52,9 +52,6 @@ class TimerManager : public engine::Behaviour {
 
   const std::vector<std::shared_ptr<TimerInfo>>& objects() const { return objects_; }
 
-  // Makes TimerManager known to the type registry (timed calls by name, templates). Idempotent.
-  static void RegisterType();
-
  protected:
   // Runs StartTimer.
   void Start() override;

@@ -3,10 +3,12 @@
 #include "engine/core/reflect.h"
 #include "sdk/sdk_manager.h"
 #include "sdk/vun_sdk_listener.h"
+#include "shell/base/shell_base_types.h"
 
 namespace vunsdk {
 
 void RegisterSdkTypes() {
+  RegisterShellBaseTypes();
   using L = VunSdkListener;
   engine::Reflect<L>("vunsdk.VunSdkListener")
       .Base<engine::Behaviour>()
@@ -29,7 +31,7 @@ void RegisterSdkTypes() {
       .Method("PlatformAntiFail", &L::PlatformAntiFail)
       .Method("PlatformAntiState", &L::PlatformAntiState);
   engine::Reflect<SDKManager>("SDKManager")
-      .Base<engine::Behaviour>()
+      .Base<Manager>()
       .Method("Share", &SDKManager::Share)
       .Method("SaveImage", &SDKManager::SaveImage);
 }

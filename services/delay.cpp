@@ -1,10 +1,9 @@
 #include "services/delay.h"
 
-#include <mutex>
 #include <vector>
 
 #include "engine/core/game_object.h"
-#include "engine/core/reflect.h"
+#include "services/services_types.h"
 
 namespace {
 void SetSubtreeActive(engine::Transform* t, bool on) {
@@ -17,18 +16,8 @@ void SetSubtreeActive(engine::Transform* t, bool on) {
 }
 }  // namespace
 
-void Delay::RegisterType() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    engine::Reflect<Delay>("Delay")
-        .Base<engine::Behaviour>()
-        .Field("delayTime", &Delay::delayTime)
-        .Method("DelayFunc", &Delay::DelayFunc);
-  });
-}
-
 void Delay::Start() {
-  RegisterType();
+  RegisterServicesTypes();  // the timed call finds DelayFunc by name
   SetSubtreeActive(transform(), false);
   Invoke("DelayFunc", delayTime);
 }

@@ -11,8 +11,6 @@ class Delay : public engine::Behaviour {
   float delayTime = 1.0f;
 
   void DelayFunc();
-  // Makes Delay known to the type registry (templates, timed calls by name). Idempotent.
-  static void RegisterType();
 
  protected:
   void Start() override;

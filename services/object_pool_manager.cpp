@@ -7,6 +7,7 @@
 #include "engine/core/scene.h"
 #include "engine/lua/lua_types.h"
 #include "services/res_name.h"
+#include "services/services_types.h"
 
 const std::array<std::string, 8> ObjectPoolManager::arrStrs = {"Mianyi",  "Fanshan",     "_Damage",     "_Crit",
                                                                "_Shanbi", "PrefabHuifu", "SpecialHurt", "EquipHuifu"};
@@ -28,7 +29,8 @@ void CallAndRelease(engine::LuaFunction& lua, engine::GameObject* go) {
 
 }  // namespace
 
-void ObjectPoolManager::Awake() { RegisterResNameType(); }
+// Clones of pooled objects keep their ResName tag only when the registry knows its field.
+void ObjectPoolManager::Awake() { RegisterServicesTypes(); }
 
 engine::Transform* ObjectPoolManager::PoolRootObject() {
   if (engine::Transform* t = root_.get()) return t;

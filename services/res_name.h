@@ -8,6 +8,3 @@ class ResName : public engine::Component {
  public:
   std::string resName;
 };
-
-// Registers ResName with the type registry (templates and clones keep the tag). Safe to call again.
-void RegisterResNameType();

@@ -1,22 +1,33 @@
 #include "shell/framework.h"
 
 #include "assets/assets_lua.h"
+#include "assets/assets_types.h"
 #include "data/data_lua.h"
+#include "data/data_types.h"
+#include "engine/assets/asset_types.h"
 #include "engine/lua/bind/engine_lua.h"
+#include "engine/ui/ui_types.h"
 #include "sdk/sdk_lua.h"
+#include "sdk/sdk_types.h"
 #include "services/services_lua.h"
+#include "services/services_types.h"
 #include "shell/base/app_facade.h"
 #include "shell/base/manager_name.h"
 #include "shell/base/shell_base_lua.h"
+#include "shell/base/shell_base_types.h"
 #include "shell/scene_manager.h"
 #include "shell/script/lua_manager.h"
 #include "shell/script/network_manager.h"
 #include "shell/script/script_lua.h"
+#include "shell/script/script_types.h"
 #include "shell/shell_lua.h"
+#include "shell/shell_types.h"
 #include "shell/start_up_command.h"
 #include "shell/update/game_manager.h"
 #include "shell/update/update_lua.h"
+#include "shell/update/update_types.h"
 #include "ui/ui_lua.h"
+#include "ui/ui_types.h"
 
 void RegisterAllBindings(engine::LuaState& lua) {
   engine::RegisterEngineBindings(lua);
@@ -29,6 +40,20 @@ void RegisterAllBindings(engine::LuaState& lua) {
   RegisterSdkLua(lua);
   RegisterUpdateLua(lua);
   RegisterShellLua(lua);
+}
+
+void RegisterAllTypes() {
+  engine::RegisterAssetTypes();
+  engine::RegisterUiTypes();
+  RegisterShellBaseTypes();
+  RegisterDataTypes();
+  RegisterAssetsTypes();
+  RegisterServicesTypes();
+  RegisterScriptHostTypes();
+  RegisterUiFrameworkTypes();
+  vunsdk::RegisterSdkTypes();
+  RegisterUpdateTypes();
+  RegisterShellTypes();
 }
 
 void ConnectScriptHost() {

@@ -14,6 +14,12 @@ class LuaState;
 // from it.
 void RegisterAllBindings(engine::LuaState& lua);
 
+// Registers every component class of the engine and the framework with the type registry, folder by
+// folder from the bottom layer up, so templates and GameObject.AddComponent find each by its class name.
+// qvclient's wiring and the whole-client fixtures call it before the start scene loads; repeated calls
+// do nothing.
+void RegisterAllTypes();
+
 // Connects the game manager's and the scene holder's script hooks to the registered script host and
 // network front (InitStart, DoFile, OnInit, Unload, Close, Util.CallMethod, PlayerManager.Init). Each
 // hook looks its manager up when it runs and does nothing when it is missing.

@@ -9,6 +9,7 @@
 #include "shell/base/app_facade.h"
 #include "shell/base/manager_name.h"
 #include "shell/update/ui_loading.h"
+#include "shell/update/update_types.h"
 
 const std::vector<std::string>& AppView::InterestList() {
   static const std::vector<std::string> names = {
@@ -24,7 +25,7 @@ const std::vector<std::string>& AppView::InterestList() {
 
 void AppView::Awake() {
   // The view is attached before the game manager clones the loading screen's template.
-  RegisterLoadingTypes();
+  RegisterUpdateTypes();
   facade().RemoveMessage(this, InterestList());
   facade().RegisterMessage(this, InterestList());
 }

@@ -13,7 +13,6 @@
 #include "engine/assets/resources.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
-#include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -22,11 +21,7 @@
 #include "sdk/sdk_manager.h"
 #include "shell/base/app_facade.h"
 #include "shell/base/manager_name.h"
-#include "shell/update/app_view.h"
-#include "shell/update/black_panel.h"
 #include "shell/update/game_manager.h"
-#include "shell/update/loading.h"
-#include "shell/update/show_fps.h"
 #include "ui/ui_manager.h"
 
 using engine::Vector2;
@@ -423,28 +418,6 @@ void UILoading::StartAssetInit() {
     return;
   }
   StartCoroutine(loader->Initialize(scriptStart));
-}
-
-void RegisterLoadingTypes() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    engine::Reflect<UILoading>("UILoading")
-        .Base<engine::Behaviour>()
-        .Method("Hide", &UILoading::Hide)
-        .Method("UpdateAssetFinish", &UILoading::UpdateAssetFinish);
-    engine::Reflect<BlackPanel>("BlackPanel").Base<engine::Behaviour>();
-    engine::Reflect<Loading>("Loading")
-        .Base<engine::Behaviour>()
-        .Method("Show", &Loading::Show)
-        .Method("Hide", &Loading::Hide);
-    engine::Reflect<ShowFPS>("ShowFPS")
-        .Base<engine::Behaviour>()
-        .Field("f_UpdateInterval", &ShowFPS::f_UpdateInterval)
-        .Field("f_LastInterval", &ShowFPS::f_LastInterval)
-        .Field("i_Frames", &ShowFPS::i_Frames)
-        .Field("f_Fps", &ShowFPS::f_Fps);
-    engine::Reflect<AppView>("AppView").Base<engine::Behaviour>();
-  });
 }
 
 void ConnectLoadingScreenToUIManager() {

@@ -136,13 +136,8 @@ class UILoading : public ComponentSingleton<UILoading> {
   std::string reportedPercent_;
 };
 
-// Registers UILoading, BlackPanel, Loading, ShowFPS and AppView with the type registry, so templates
-// and the start scene can name them: the host calls it before loading the start scene (AppView's
-// creation calls it too, in time for the game manager's clones). Idempotent.
 // Points the loading screen's hooks at the registered UIManager (Init and getSubRoot).
 void ConnectLoadingScreenToUIManager();
-
-void RegisterLoadingTypes();
 
 namespace engine {
 class LuaState;

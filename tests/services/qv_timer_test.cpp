@@ -12,6 +12,7 @@
 #include "engine/core/time.h"
 #include "services/delay.h"
 #include "services/qv_timer_manager.h"
+#include "services/services_types.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(QvTimerTest, ThrowingCallbackStaysPendingAndEndsThatFramesWalk) {
 }
 
 TEST_F(QvTimerTest, DelayHidesTheSubtreeThenShowsAllOfIt) {
-  Delay::RegisterType();
+  RegisterServicesTypes();
   auto* root = engine::GameObject::Create("popup");
   auto* shown = engine::GameObject::Create("shown", root->transform());
   auto* hidden = engine::GameObject::Create("hidden", root->transform());

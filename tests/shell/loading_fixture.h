@@ -22,6 +22,7 @@
 #include "engine/ui/ui_types.h"
 #include "shell/update/game_manager.h"
 #include "shell/update/ui_loading.h"
+#include "shell/update/update_types.h"
 
 namespace loadingtest {
 
@@ -72,7 +73,7 @@ class LoadingFixture : public ::testing::Test {
     host = std::make_unique<engine::ScopedHostSettings>(MakeHost());
     player = std::make_unique<engine::Player>(std::make_unique<engine::VirtualClock>(1.0 / 60));
     engine::RegisterUiTypes();
-    RegisterLoadingTypes();
+    RegisterUpdateTypes();
     savedSearchPaths = engine::Resources::searchPaths();
     engine::Resources::SetSearchPaths({std::string(QV_SOURCE_DIR) + "/app/Resources"});
     UILoading::ResetState();
