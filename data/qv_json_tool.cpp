@@ -1,6 +1,8 @@
 #include "data/qv_json_tool.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "engine/core/format.h"
@@ -214,11 +216,14 @@ bool WriteValue(std::string& out, const Value& v, std::string_view name) {
       AppendPrefix(out, name);
       out += std::to_string(v.as<uint8_t>());
       return true;
+    // An infinity or NaN has no JSON form: such a value is left out like any other it cannot write.
     case FieldKind::Float:
+      if (!std::isfinite(v.as<float>())) return false;
       AppendPrefix(out, name);
       out += engine::ToString(v.as<float>());
       return true;
     case FieldKind::Double:
+      if (!std::isfinite(v.as<double>())) return false;
       AppendPrefix(out, name);
       out += engine::ToString(v.as<double>());
       return true;
@@ -380,6 +385,13 @@ engine::Color ReadColor(const JsonNode& n) {
           QvJsonTool::getJsonNum(Member(n, "b")), QvJsonTool::getJsonNum(Member(n, "a"))};
 }
 
+// A JSON double narrowed to a 32-bit float; absent beyond the float range, as an integer beyond 32 bits
+// is (the narrowing would give an infinity, which the writer could not write back).
+Value NarrowedFloat(double d) {
+  if (!(std::fabs(d) <= std::numeric_limits<float>::max())) return {};
+  return Value(static_cast<float>(d));
+}
+
 // A scalar node as the value kind of a plain list or dictionary; absent when it is not that kind.
 // Integers widen to floats: the writer drops the point of whole floats, so [0.5,1] is a float list.
 Value ScalarAs(const JsonNode& node, FieldKind kind) {
@@ -387,7 +399,7 @@ Value ScalarAs(const JsonNode& node, FieldKind kind) {
   switch (kind) {
     case FieldKind::Int: return k == JsonKind::Int32 ? Value(static_cast<int32_t>(node.get<int64_t>())) : Value();
     case FieldKind::Float:
-      if (k == JsonKind::Double) return Value(static_cast<float>(node.get<double>()));
+      if (k == JsonKind::Double) return NarrowedFloat(node.get<double>());
       return k == JsonKind::Int32 ? Value(static_cast<float>(node.get<int64_t>())) : Value();
     case FieldKind::String: return k == JsonKind::String ? Value(node.get<std::string>()) : Value();
     case FieldKind::Bool: return k == JsonKind::Bool ? Value(node.get<bool>()) : Value();
@@ -423,7 +435,7 @@ Value ReadDictionary(const JsonNode& array) {
       if (k == JsonKind::Int32)
         value = static_cast<int32_t>(valueNode.get<int64_t>());
       else if (k == JsonKind::Double)
-        value = static_cast<float>(valueNode.get<double>());
+        value = NarrowedFloat(valueNode.get<double>());
       else if (k == JsonKind::String)
         value = valueNode.get<std::string>();
       else if (k == JsonKind::Bool)
@@ -461,7 +473,7 @@ Value QvJsonTool::AllJsonToObject(const JsonNode& node) {
       if (s.find("enum:") != std::string::npos) return GetEnumValue(s);
       return s;
     }
-    case JsonKind::Double: return static_cast<float>(node.get<double>());
+    case JsonKind::Double: return NarrowedFloat(node.get<double>());
     case JsonKind::Bool: return node.get<bool>();
     case JsonKind::Object: {
       const std::string* cls = ClassNameMember(node);
@@ -597,8 +609,13 @@ ValueDict& QvJsonTool::AddDictionaryItem(ValueDict& dict, const JsonNode& key, c
 float QvJsonTool::getJsonNum(const JsonNode& node) {
   switch (KindOf(node)) {
     case JsonKind::Int32:
-    case JsonKind::Int64:
-    case JsonKind::Double: return node.get<float>();
+    case JsonKind::Int64: return node.get<float>();
+    case JsonKind::Double: {
+      // Narrowing a double beyond the float range is undefined; it saturates to the infinity it means.
+      const double d = node.get<double>();
+      if (std::fabs(d) <= std::numeric_limits<float>::max()) return static_cast<float>(d);
+      return d > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    }
     default: return 0.0f;
   }
 }

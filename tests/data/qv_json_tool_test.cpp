@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -266,6 +267,18 @@ TEST_F(JsonToolTest, OutOfRangeNumberKeepsTheDefault) {
   const auto back = Read<Demo::Item>(R"({"ClassName":"Demo.Item","a":5000000000,"f":2})");
   EXPECT_EQ(back.a, 0);
   EXPECT_EQ(back.f, 2.0f);
+}
+
+// A float has no JSON form beyond its range: such a number reads as absent, and a non-finite value is
+// left out when written, so what is written always reads back.
+TEST_F(JsonToolTest, NumbersBeyondTheFloatRangeNeverMakeTextThatIsNotJson) {
+  EXPECT_EQ(Read<Demo::Item>(R"({"ClassName":"Demo.Item","a":1,"f":8E38})").f, 0.0f);  // the default
+  EXPECT_TRUE(QvJsonTool::AllJsonToObject(JsonNode::parse("-32E232")).absent());
+  for (float f : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                  std::numeric_limits<float>::quiet_NaN()}) {
+    EXPECT_EQ(Json(Demo::Item{1, "x", f, true}), R"({"ClassName":"Demo.Item","a":1,"s":"x","b":true})") << f;
+  }
+  EXPECT_EQ(QvJsonTool::getJsonNum(JsonNode::parse("1e300")), std::numeric_limits<float>::infinity());
 }
 
 TEST_F(JsonToolTest, ListWithMixedClassesIsReadAsTheFirstClass) {
