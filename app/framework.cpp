@@ -5,6 +5,7 @@
 #include "data/qv_util.h"
 #include "data/util.h"
 #include "engine/assets/asset_types.h"
+#include "engine/audio/audio_types.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/ui/ui_types.h"
@@ -30,6 +31,7 @@ namespace {
 
 void RegisterTypes() {
   engine::RegisterAssetTypes();
+  engine::RegisterAudioTypes();
   engine::RegisterUiTypes();
   RegisterUiFrameworkTypes();
   vunsdk::RegisterSdkTypes();
