@@ -3,6 +3,7 @@
 #include "assets/qv_asset_cache_mgr.h"
 #include "engine/assets/audio_clip.h"
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/io/prefs.h"
 
 using engine::AudioClip;
@@ -13,8 +14,12 @@ namespace {
 
 bool StartsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 
+// The manager's host survives scene changes; its channels must too, or speech and the exclusive
+// channel would fall silent for good after the first LoadScene.
 engine::AudioSource* NewChannel(const char* objectName) {
-  return engine::GameObject::Create(objectName)->AddComponent<engine::AudioSource>();
+  engine::GameObject* go = engine::GameObject::Create(objectName);
+  engine::DontDestroyOnLoad(go);
+  return go->AddComponent<engine::AudioSource>();
 }
 
 }  // namespace

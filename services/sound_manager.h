@@ -13,7 +13,7 @@
 // caches nothing. A music clip that arrives after a newer music request (a later track or a stop) is
 // not started.
 // Lifetime: a component on the manager host object; "speak" and "OneChannel" are created once at the
-// scene root at Awake. Main thread only.
+// scene root at Awake and kept across scene loads, as the host is. Main thread only.
 #pragma once
 #include <functional>
 #include <memory>

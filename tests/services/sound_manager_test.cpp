@@ -100,6 +100,17 @@ TEST_F(SoundManagerTest, AnEmptyStoreGetsTheFourDefaultsAndTheChannelsAreMade) {
   EXPECT_FALSE(m->one_channel->loop());
 }
 
+TEST_F(SoundManagerTest, TheChannelsOutliveASceneChangeAsTheHostDoes) {
+  SoundManager* m = Start();
+  engine::DontDestroyOnLoad(host);
+  engine::SceneManager::RegisterScene("Other", [](engine::Scene&) {});
+  ASSERT_TRUE(engine::SceneManager::LoadSceneNow("Other"));
+  m->PlaySpeak("talkA");
+  EXPECT_NEAR(Level(0.25), kTalkA * 0.4 * kSine, 1e-3);
+  m->PlayOneChannel("talkB", "");
+  EXPECT_TRUE(m->one_channel && m->one_channel->isPlaying());
+}
+
 TEST_F(SoundManagerTest, AnExistingMusicSwitchKeepsTheOtherKeysUnwritten) {
   PlayerPrefs::SetInt("quelt_windows_BackSound", 1);
   SoundManager* m = Start();
