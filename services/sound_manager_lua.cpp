@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "assets/lua_map.h"
 #include "engine/assets/audio_clip.h"
 #include "engine/lua/lua_class.h"
@@ -15,7 +17,7 @@ void Load3(SM& m, Str name, Str bundle, engine::LuaFunction f) {
 }
 // `abName` nil or left out: the bundle of the prefix rule.
 void OneChannel1(SM& m, Str name) { m.PlayOneChannel(name, ""); }
-void OneChannel2(SM& m, Str name, Str abName) { m.PlayOneChannel(name, abName); }
+void OneChannel2(SM& m, Str name, std::optional<std::string> abName) { m.PlayOneChannel(name, abName.value_or("")); }
 
 engine::AudioSource* Music(const SM& m) { return m.audio.get(); }
 engine::AudioSource* Speech(const SM& m) { return m.speackAudio.get(); }

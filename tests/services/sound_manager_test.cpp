@@ -284,7 +284,7 @@ TEST_F(SoundManagerTest, ScriptsDriveTheManager) {
     mgr:LoadAudioClip("click", "audio_ui")
     mgr:PlayBacksound("bgm", true)
     on = tostring(mgr:CanPlayBackSound()) .. tostring(mgr:CanPlaySoundEffect()) .. mgr.curName
-    mgr:PlayOneChannel("talkA")
+    mgr:PlayOneChannel("talkA", nil)
   )");
   EXPECT_EQ(Global("clip"), "click");
   EXPECT_EQ(Global("on"), "truetruebgm");
