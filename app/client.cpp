@@ -12,6 +12,8 @@
 #include "app/presenter.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
+#include "engine/audio/audio_mixer.h"
+#include "engine/audio/wav_file_sink.h"
 #include "engine/core/clock.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -138,6 +140,12 @@ bool Client::Impl::Setup(std::string& error) {
 
   player = std::make_unique<engine::Player>(
       o.virtualClock ? std::unique_ptr<engine::Clock>(std::make_unique<engine::VirtualClock>(1.0 / 60)) : nullptr);
+  if (!o.audioOut.empty()) {
+    auto sink = engine::WavFileSink::Open(Absolute(o.audioOut), error);
+    if (!sink) return false;
+    engine::AudioMixer::Get().SetSink(std::move(sink));
+  }
+  engine::AudioMixer::Install(*player);
   InstallFramework({o.updateUrl, o.dataRoot, o.key, o.noUpdate});
   presenter = MakeHeadlessPresenter(events);
   retriesLeft = o.autoRetry;
@@ -218,6 +226,8 @@ void Client::Impl::Finish(int code, const std::string& reason) {
   }
   // Shutdown first: the quit and destruction calls belong in the log before its exit line.
   if (player) player->Shutdown();
+  // After the shutdown, so the file holds every frame that ran; a signal ends here as well.
+  if (std::string error; !engine::AudioMixer::Get().CloseSink(error)) engine::Log::Error(error);
   engine::PlayerPrefs::Save();
   events.Exit(code, reason);
 }

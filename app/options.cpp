@@ -33,9 +33,10 @@ bool ParseScreen(const std::string& text, ClientOptions& o) {
 
 ParseResult ParseClientOptions(int argc, const char* const* argv) {
   ClientOptions o;
-  CLI::App app{"qvclient: the desktop client. Boots the start scene, extracts and updates the resources, "
-               "then runs the game's Lua scripts.",
-               "qvclient"};
+  CLI::App app{
+      "qvclient: the desktop client. Boots the start scene, extracts and updates the resources, "
+      "then runs the game's Lua scripts.",
+      "qvclient"};
   std::string screen;
   bool window = false;
   app.add_option("--app-dir", o.appDir, "Installed data path: StreamingAssets/ and Resources/")->required();
@@ -55,9 +56,9 @@ ParseResult ParseClientOptions(int argc, const char* const* argv) {
   app.add_option("--max-frames", o.maxFrames, "Stop after N frames")->check(CLI::NonNegativeNumber);
   app.add_option("--max-seconds", o.maxSeconds, "Stop after S seconds of real time")->check(CLI::NonNegativeNumber);
   app.add_flag("--exit-after-init", o.exitAfterInit, "Stop once the scripts have started (Game.OnInitOK)");
-  app.add_option("--run-script", o.runScript, "After the scripts started, run this Lua file")
-      ->check(CLI::ExistingFile);
+  app.add_option("--run-script", o.runScript, "After the scripts started, run this Lua file")->check(CLI::ExistingFile);
   app.add_option("--screenshot", o.screenshot, "Write the last frame as PNG when the client stops");
+  app.add_option("--audio-out", o.audioOut, "Write the mixed audio as a WAV file when the client stops");
   app.add_option("--start-scene", o.startScene, "Start scene name in Resources/ (default Start)");
   app.add_option("--key", o.key, "Content key of the Lua bundles (default: the build's key)");
   app.add_flag("--no-update", o.noUpdate, "Skip the hot update (AppConst.IsUpdate = false)");

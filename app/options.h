@@ -12,7 +12,7 @@ struct ClientOptions {
   std::string dataRoot;       // override of the data root; empty: the platform's rule
   std::string updateUrl;      // override of the update base URL; empty: the setting
   std::string platform = "windows";
-  std::string apk;            // the simulated Android package (platform android)
+  std::string apk;  // the simulated Android package (platform android)
   int screenWidth = 1080;
   int screenHeight = 1920;
   float screenDpi = 320;
@@ -20,13 +20,14 @@ struct ClientOptions {
   std::string eventLog;
   bool autoConfirm = false;
   int autoRetry = 0;
-  int maxFrames = 0;       // 0: no limit
-  double maxSeconds = 0;   // 0: no limit
+  int maxFrames = 0;      // 0: no limit
+  double maxSeconds = 0;  // 0: no limit
   bool exitAfterInit = false;
   std::string runScript;
   std::string screenshot;
+  std::string audioOut;  // the mixer's output as a WAV file, written when the client ends
   std::string startScene = "Start";
-  std::string key;         // the Lua content key; empty: the build's default
+  std::string key;  // the Lua content key; empty: the build's default
   bool dumpApi = false;
   bool noUpdate = false;      // AppConst.IsUpdate = false
   bool virtualClock = false;  // fixed 1/60 s frames without sleeping (tests)

@@ -56,6 +56,7 @@ WWW=$OUT/www
 PERSIST=$OUT/persist
 EVENTS=$OUT/events.jsonl
 SHOT=$OUT/screenshot.png
+AUDIO=$OUT/audio.wav
 if [ "$FRESH" -eq 1 ]; then rm -rf "$PERSIST"; fi
 
 # Version 1 is the game's sources plus the generated art; version 2 lays the update's changed files
@@ -101,13 +102,14 @@ fi
 echo "update server: http://127.0.0.1:$PORT/ (requests in $OUT/server.log)"
 
 step "Running qvclient"
-rm -f "$EVENTS" "$SHOT"
+rm -f "$EVENTS" "$SHOT" "$AUDIO"
 status=0
 # The data root is named explicitly: without it the bundle loader on a host without drive letters
 # looks for updated bundles under the desktop rule's literal "d:/quelt_windows/", where the update
 # never wrote them, and the game would show version 1's assets.
 "$QVCLIENT" --app-dir "$APP" --persistent-dir "$PERSIST" --data-root "$PERSIST/quelt_windows" \
-  --update-url "http://127.0.0.1:$PORT/" --event-log "$EVENTS" --auto-confirm --screenshot "$SHOT" --max-seconds 60 || status=$?
+  --update-url "http://127.0.0.1:$PORT/" --event-log "$EVENTS" --auto-confirm --screenshot "$SHOT" --audio-out "$AUDIO" \
+  --max-seconds 60 || status=$?
 echo
 
 touch "$EVENTS"  # a client that failed on its options wrote none
@@ -118,6 +120,7 @@ echo "qvclient exit status: $status (${exit_reason:-no exit recorded})"
 echo "update:               ${outcome:-not finished}"
 echo "files downloaded:     $downloads"
 echo "screenshot:           $SHOT"
+echo "sound:                $AUDIO"
 echo "event log:            $EVENTS"
 echo "client log:           $PERSIST/logs/qvclient.log"
 echo "update server log:    $OUT/server.log"

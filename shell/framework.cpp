@@ -5,6 +5,7 @@
 #include "data/data_lua.h"
 #include "data/data_types.h"
 #include "engine/assets/asset_types.h"
+#include "engine/audio/audio_types.h"
 #include "engine/lua/bind/engine_lua.h"
 #include "engine/ui/ui_types.h"
 #include "sdk/sdk_lua.h"
@@ -44,6 +45,7 @@ void RegisterAllBindings(engine::LuaState& lua) {
 
 void RegisterAllTypes() {
   engine::RegisterAssetTypes();
+  engine::RegisterAudioTypes();
   engine::RegisterUiTypes();
   RegisterShellBaseTypes();
   RegisterDataTypes();

@@ -3,6 +3,7 @@
 // against an update server on loopback.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "demo/tools/demo_art.h"
 #include "engine/assets/asset_bundle.h"
 #include "tests/support/required_tools.h"
+#include "tests/support/wav_builder.h"
 #include "tests/tools/qvpack/support/pack_fixtures.h"
 #include "tools/qvpack/build.h"
 #include "tools/qvpack/package.h"
@@ -162,6 +164,30 @@ ClientRun RunClient(const fs::path& app, const fs::path& persist, const std::str
   return run;
 }
 
+// The mixed output of a run (48 kHz stereo), read back with libsndfile.
+std::vector<float> ReadWav(const fs::path& file) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(file.c_str(), SFM_READ, &info);
+  if (!f) {
+    ADD_FAILURE() << "no audio file " << file;
+    return {};
+  }
+  EXPECT_EQ(info.samplerate, 48000);
+  EXPECT_EQ(info.channels, 2);
+  std::vector<float> out(static_cast<size_t>(info.frames) * 2);
+  out.resize(static_cast<size_t>(sf_readf_float(f, out.data(), info.frames)) * 2);
+  sf_close(f);
+  return out;
+}
+
+// The loudest RMS over half-second windows.
+double LoudestHalfSecond(const std::vector<float>& stereo) {
+  double best = 0;
+  for (double t = 0; t + 0.5 <= stereo.size() / 2 / 48000.0; t += 0.25)
+    best = std::max(best, qv_test::Rms(stereo, t, t + 0.5));
+  return best;
+}
+
 // Pooled stars: the fourth press reuses the star the third one gave back, so three objects serve
 // four placements.
 void ExpectStarsFromThePool(const ClientRun& run) {
@@ -203,7 +229,9 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   qvpack::FileServer server(At("www"), requests);
   ASSERT_TRUE(server.Start("127.0.0.1", 0, error)) << error;
 
-  const ClientRun first = RunClient(At("app"), At("persist"), UpdateFrom(server.port()), At("events1.jsonl"));
+  const ClientRun first =
+      RunClient(At("app"), At("persist"), UpdateFrom(server.port()) + " --audio-out " + Quote(At("audio1.wav")),
+                At("events1.jsonl"));
   ASSERT_EQ(first.status, 0);
   ASSERT_FALSE(first.Of("exit").empty());
   EXPECT_EQ(first.Of("exit").back().value("reason", ""), "quit");
@@ -223,8 +251,25 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   ExpectStarsFromThePool(first);
   for (const Json& e : first.Of("log")) EXPECT_NE(e.value("level", ""), "error") << e.dump();
   EXPECT_TRUE(fs::exists(At("shot.png")));
+  // The music plays from the session's start until the toggle turns it off; the end is silent.
+  const std::vector<float> heard = ReadWav(At("audio1.wav"));
+  EXPECT_GT(LoudestHalfSecond(heard), 0.05);
+  EXPECT_EQ(qv_test::Rms(heard, heard.size() / 2 / 48000.0 - 0.5, heard.size() / 2 / 48000.0), 0.0);
 
-  const ClientRun second = RunClient(At("app"), At("persist"), UpdateFrom(server.port()), At("events2.jsonl"));
+  // The toggle left music off in the preferences; effects go off too, so nothing may be heard.
+  {
+    std::ifstream in(At("persist/prefs.json"));
+    Json prefs = Json::parse(in);
+    EXPECT_EQ(prefs["quelt_windows_BackSound"]["int"], 0);
+    prefs["quelt_windows_EffectSound"] = {{"int", 0}};
+    std::ofstream(At("persist/prefs.json")) << prefs.dump();
+  }
+  const ClientRun second =
+      RunClient(At("app"), At("persist"), UpdateFrom(server.port()) + " --audio-out " + Quote(At("audio2.wav")),
+                At("events2.jsonl"));
+  const std::vector<float> silent = ReadWav(At("audio2.wav"));
+  EXPECT_GT(silent.size(), 48000u * 2);
+  EXPECT_EQ(LoudestHalfSecond(silent), 0.0);
   ASSERT_EQ(second.status, 0);
   EXPECT_THAT(second.Texts("tips", "text"), ::testing::Contains("检查更新完毕，准备进入游戏。"));
   EXPECT_THAT(second.Texts("notify", "name"), ::testing::Not(::testing::Contains("UpdateDownload")));

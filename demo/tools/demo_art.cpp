@@ -221,6 +221,9 @@ std::vector<ArtFile> MakeAll() {
       {"zzq_res/zzq_loading.png", Picture(360, 640, Loading)},
       {"bundles/audio_ui/click.wav", EncodeWav(Tones({1320}, 0.09, 45, kRate), kRate)},
       {"bundles/audio_ui/jingle.wav", EncodeWav(Tones({523.25, 659.25, 783.99, 1046.5}, 0.3, 6, kRate), kRate)},
+      // The music: a slow arpeggio that loops (the sound manager's default track "bgm").
+      {"bundles/audio_bgm_bgm/bgm.wav",
+       EncodeWav(Tones({261.63, 329.63, 392.0, 523.25, 392.0, 329.63}, 0.4, 1.5, kRate), kRate)},
   };
 }
 

@@ -126,7 +126,13 @@ std::shared_ptr<Object> DecodeAsset(const std::string& type, const std::string& 
                                     AssetBundle* bundle, std::string& error) {
   if (type == TextAsset::kTypeName) return std::make_shared<TextAsset>(name, bytes);
   if (type == Texture2D::kTypeName) return DecodeTexture(name, bytes, error);
-  if (type == AudioClip::kTypeName) return AudioClip::FromEncoded(name, bytes, &error);
+  if (type == AudioClip::kTypeName) {
+    // Bundle clips preload their data: the sound manager's speech and exclusive channels play only a
+    // clip that is loaded, and nothing else would ever load it. Samples that do not decode leave it Failed.
+    auto clip = AudioClip::FromEncoded(name, bytes, &error);
+    if (clip) clip->LoadAudioDataNow();
+    return clip;
+  }
   if (type == Font::kTypeName) return Font::FromBytes(name, bytes, &error);
   if (type == GameObjectTemplate::kTypeName) return DecodeTemplate(name, bytes, bundle, error);
   if (type == AssetBundleManifest::kTypeName) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/assets/audio_resample.h"
 #include "engine/assets/background_loader.h"
 #include "engine/core/main_thread.h"
 
@@ -110,12 +111,16 @@ bool AudioClip::LoadAudioData() {
   if (state_->load_state == AudioDataLoadState::Loading || state_->load_state == AudioDataLoadState::Loaded)
     return false;
   state_->load_state = AudioDataLoadState::Loading;
-  BackgroundLoader::Run([state = state_, bytes = encoded_, gen = state_->generation] {
+  BackgroundLoader::Run([state = state_, bytes = encoded_, gen = state_->generation, ch = channels_, hz = frequency_] {
     auto samples = std::make_shared<std::vector<float>>();
     const bool ok = Decode(*bytes, *samples);
-    MainThread::Post([state, samples, ok, gen] {
+    // Resampled here too, so the main thread never pays for it.
+    std::shared_ptr<const std::vector<float>> mix;
+    if (ok) mix = std::make_shared<const std::vector<float>>(ToMixFormat(*samples, ch, hz));
+    MainThread::Post([state, samples, mix, ok, gen] {
       if (state->generation != gen) return;
       state->samples = ok ? std::move(*samples) : std::vector<float>();
+      state->mix = mix;
       state->load_state = ok ? AudioDataLoadState::Loaded : AudioDataLoadState::Failed;
     });
   });
@@ -125,6 +130,7 @@ bool AudioClip::LoadAudioData() {
 bool AudioClip::LoadAudioDataNow() {
   if (state_->load_state == AudioDataLoadState::Loaded) return true;
   ++state_->generation;
+  state_->mix.reset();
   const bool ok = Decode(*encoded_, state_->samples);
   if (!ok) state_->samples.clear();
   state_->load_state = ok ? AudioDataLoadState::Loaded : AudioDataLoadState::Failed;
@@ -133,6 +139,7 @@ bool AudioClip::LoadAudioDataNow() {
 
 void AudioClip::UnloadAudioData() {
   ++state_->generation;
+  state_->mix.reset();
   state_->samples.clear();
   state_->samples.shrink_to_fit();
   state_->load_state = AudioDataLoadState::Unloaded;
@@ -143,7 +150,15 @@ bool AudioClip::SetData(const std::vector<float>& interleaved, int offsetSamples
   const size_t start = static_cast<size_t>(offsetSamples) * channels_;
   if (start + interleaved.size() > state_->samples.size()) return false;
   std::copy(interleaved.begin(), interleaved.end(), state_->samples.begin() + static_cast<long>(start));
+  state_->mix.reset();  // voices already playing keep the buffer they hold
   return true;
+}
+
+std::shared_ptr<const std::vector<float>> AudioClip::mixData() const {
+  if (state_->load_state != AudioDataLoadState::Loaded) return nullptr;
+  if (!state_->mix)
+    state_->mix = std::make_shared<const std::vector<float>>(ToMixFormat(state_->samples, channels_, frequency_));
+  return state_->mix;
 }
 
 }  // namespace engine

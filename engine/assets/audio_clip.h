@@ -3,7 +3,8 @@
 //
 // Made from encoded bytes, a clip knows its length, channels and frequency at once. The samples come
 // with LoadAudioData: decoding runs on the background loader and the state turns Loaded (or Failed) on
-// the main thread, at the MainThread::RunPending after the decode finished. Main thread only.
+// the main thread, at the MainThread::RunPending after the decode finished. A clip taken from a bundle
+// arrives with its data already loaded (decoded at LoadAsset), so it plays at once. Main thread only.
 #pragma once
 #include <memory>
 #include <string>
@@ -40,6 +41,8 @@ class AudioClip : public Asset {
   void UnloadAudioData();
   // Interleaved samples in [-1, 1], empty unless Loaded.
   const std::vector<float>& data() const { return state_->samples; }
+  // The samples in the mixer's format (audio_resample.h), resampled once per load; none unless Loaded.
+  std::shared_ptr<const std::vector<float>> mixData() const;
   // Overwrites samples from `offsetSamples` (frames); false unless Loaded or when out of range.
   bool SetData(const std::vector<float>& interleaved, int offsetSamples);
 
@@ -47,7 +50,8 @@ class AudioClip : public Asset {
   struct State {
     AudioDataLoadState load_state = AudioDataLoadState::Unloaded;
     std::vector<float> samples;
-    int generation = 0;  // bumps on unload, so a late decode result is dropped
+    std::shared_ptr<const std::vector<float>> mix;  // none until first asked for or decoded with the samples
+    int generation = 0;                             // bumps on unload, so a late decode result is dropped
   };
   AudioClip(std::string name, std::shared_ptr<const Bytes> encoded, long long samples, int channels, int frequency);
 

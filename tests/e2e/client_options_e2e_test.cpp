@@ -1,8 +1,14 @@
 // qvclient's exit status for help, bad options and a fatal start-up error, and that a refused
-// command line leaves nothing on disk.
+// command line leaves nothing on disk; the audio output survives a signal.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "tests/e2e/support/child_process.h"
 #include "tests/e2e/support/e2e_fixture.h"
 
 namespace e2e {
@@ -30,6 +36,9 @@ TEST_F(ClientOptionsTest, ExitStatusNamesTheProblem) {
       {{"--app-dir", app, "--persistent-dir", persistent, "--screen", "1080"}, 2, "--screen"},
       {{"--app-dir", app, "--persistent-dir", persistent, "--max-frames", "-1"}, 2, "--max-frames"},
       {{"--app-dir", (scratch_ / "missing").string(), "--persistent-dir", persistent}, 1, "--app-dir"},
+      {{"--app-dir", app, "--persistent-dir", persistent, "--audio-out", (scratch_ / "no/such/a.wav").string()},
+       1,
+       "audio file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -43,6 +52,34 @@ TEST_F(ClientOptionsTest, ExitStatusNamesTheProblem) {
       EXPECT_FALSE(fs::exists(persistent)) << "a refused command line wrote files";
     }
   }
+}
+
+// A signal ends the client like any stopping rule: the WAV file is completed and renamed into place.
+TEST_F(ClientOptionsTest, AudioOutIsWrittenWholeWhenASignalStopsTheClient) {
+  if (!HaveClient()) QV_SKIP_OR_FAIL(qv_test::kMissingClient);
+  fs::create_directories(scratch_ / "app");
+  const fs::path wav = scratch_ / "out.wav";
+  ChildProcess client(ClientBinary(),
+                      {"--app-dir", (scratch_ / "app").string(), "--persistent-dir", (scratch_ / "persistent").string(),
+                       "--audio-out", wav.string()},
+                      scratch_ / "c.out", scratch_ / "c.err", scratch_.path());
+  ASSERT_TRUE(client.started());
+  // Half a second of real time after the output opened, so some frames are mixed.
+  for (int i = 0; i < 500 && !fs::exists(wav.string() + ".part") && !client.Poll(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(wav.string() + ".part")) << client.Errors();
+  EXPECT_FALSE(fs::exists(wav));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  client.Signal(SIGTERM);
+  EXPECT_EQ(client.Wait(30), 0) << client.Errors();
+  EXPECT_FALSE(fs::exists(wav.string() + ".part"));
+  SF_INFO info{};
+  SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
+  ASSERT_TRUE(f) << sf_strerror(nullptr);
+  sf_close(f);
+  EXPECT_EQ(info.samplerate, 48000);
+  EXPECT_EQ(info.channels, 2);
+  EXPECT_GT(info.frames, 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ void RegisterEngineBindings(LuaState& lua) {
   RegisterCoreBindings(lua);
   RegisterPlatformBindings(lua);
   RegisterAssetBindings(lua);
+  RegisterAudioBindings(lua);
 #ifdef QV_HAVE_UI_LUA
   RegisterUiBindings(lua);
 #endif

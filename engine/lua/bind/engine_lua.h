@@ -4,6 +4,7 @@
 //   core:     Object, GameObject, Component, Transform, Behaviour, Time, Space
 //   platform: Screen, Application, SystemInfo, PlayerPrefs, RuntimePlatform, NetworkReachability
 //   assets:   Asset, AssetBundle, TextAsset, Texture2D, Sprite, AudioClip, Font, Material
+//   audio:    AudioSource, AudioListener
 //   ui:       the UI toolkit, cameras and input (engine/ui/lua), when that library is built
 // Debug and the value types (Vector2/3/4, Quaternion, Color) come with the state and its Lua library.
 #pragma once
@@ -15,6 +16,7 @@ class LuaState;
 void RegisterCoreBindings(LuaState& lua);
 void RegisterPlatformBindings(LuaState& lua);
 void RegisterAssetBindings(LuaState& lua);
+void RegisterAudioBindings(LuaState& lua);
 void RegisterEngineBindings(LuaState& lua);
 
 }  // namespace engine

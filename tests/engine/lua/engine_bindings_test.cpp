@@ -1,8 +1,11 @@
 // The engine's classes as scripts see them, on a real frame loop under the virtual clock.
 #include <gtest/gtest.h>
 
+#include "engine/assets/audio_clip.h"
 #include "engine/assets/material.h"
 #include "engine/assets/text_asset.h"
+#include "engine/audio/audio_listener.h"
+#include "engine/audio/audio_mixer.h"
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
@@ -10,6 +13,7 @@
 #include "engine/lua/bind/engine_lua.h"
 #include "engine/platform/host_settings.h"
 #include "tests/engine/lua/lua_fixture.h"
+#include "tests/support/wav_builder.h"
 
 namespace engine::luatest {
 namespace {
@@ -64,6 +68,29 @@ TEST_F(EngineBindings, AssetsHeldByScriptsStayUsableUntilUnloaded) {
   EXPECT_THROW(lua_->GetFunction("Read").Call<std::string>(), LuaError);
   lua_->DoString("kept = nil collectgarbage()");
   EXPECT_TRUE(weak.expired());
+}
+
+// A looping clip at volume 0.5 and the same clip at a point at 0.5 start together, in phase: their
+// levels add, then the listener halves the sum.
+TEST_F(EngineBindings, ScriptsPlayAudioSourcesThroughTheMixer) {
+  auto sink = std::make_unique<MemorySink>();
+  MemorySink* out = sink.get();
+  AudioMixer::Get().SetSink(std::move(sink));
+  AudioMixer::Install(player_);
+  auto tone = AudioClip::FromEncoded("tone", qv_test::MakeToneWav(440, 2, 0.5, 48000));
+  lua_->DoString(
+      "function Play(clip)\n"
+      "  local src = GameObject.New('music'):AddComponent('AudioSource')\n"
+      "  src.clip = clip src.volume = 0.5 src.loop = true src:Play()\n"
+      "  AudioSource.PlayClipAtPoint(clip, Vector3.New(1, 2, 3), 0.5)\n"
+      "  AudioListener.volume = 0.5\n"
+      "  return tostring(src.isPlaying) .. ',' .. tostring(src.loop) .. ',' .. src.clip.name\n"
+      "end");
+  EXPECT_EQ(lua_->GetFunction("Play").Call<std::string>(std::shared_ptr<AudioClip>(tone)), "true,true,tone");
+  player_.RunFrames(5);  // half a second at 0.1 s per frame
+  EXPECT_NEAR(qv_test::Rms(out->samples(), 0.01, 0.49), (0.25 + 0.25) * 0.5 * 0.70710678, 1e-3);
+  AudioListener::set_volume(1);
+  AudioMixer::Get().SetSink(nullptr);
 }
 
 }  // namespace

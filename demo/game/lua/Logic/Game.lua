@@ -34,7 +34,11 @@ end
 function Game.OnInitOK(...)
   Trace("Game.OnInitOK", ...)
   Trace("Game.ContentVersion", version.number, version.name)
-  preload(function() session.Start(MainPanel) end)
+  preload(function()
+    -- The music switch decides whether this is heard; the track is recorded either way.
+    LuaHelper.GetSoundManager():PlayBacksound("bgm", true)
+    session.Start(MainPanel)
+  end)
 end
 
 -- Escape on the desktop: the game's own exit handling. The framework calls UIManager.OnExit, a

@@ -67,8 +67,10 @@ end
 
 function MainPanel.OnSound(go)
   Trace("MainPanel.OnSound", go)
-  -- No sound manager plays it yet: load the clip and report its length.
-  QvAssetCacheMgr.Instance:LoadAudio("audio_ui", "click", function(clip)
+  -- The sound manager plays it; its cache hands the same clip over to report its length.
+  local sound = LuaHelper.GetSoundManager()
+  sound:Play("click")
+  sound:LoadAudioClip("click", "audio_ui", function(clip)
     if not clip then
       MainPanel.SetStatus("音效没有找到")
       return
@@ -104,6 +106,9 @@ end
 function MainPanel.OnMusic(go, on)
   Trace("MainPanel.OnMusic", go, on)
   textOf("ToggleMusic/Label").text = on and "背景音乐：开" or "背景音乐：关"
+  -- The switch is the player's preference; RefreshBgm applies it (stops, or plays the track again).
+  PlayerPrefs.SetInt("quelt_windows_BackSound", on and 1 or 0)
+  LuaHelper.GetSoundManager():RefreshBgm()
   MainPanel.SetStatus(on and "音乐已打开" or "音乐已关闭")
 end
 
