@@ -5,6 +5,7 @@
 //   platform: Screen, Application, SystemInfo, PlayerPrefs, RuntimePlatform, NetworkReachability
 //   assets:   Asset, AssetBundle, TextAsset, Texture2D, Sprite, AudioClip, Font, Material
 //   ui:       the UI toolkit, cameras and input (engine/ui/lua), when that library is built
+//   anim:     Tween, Ease (engine/anim/lua), when that library is built
 // Debug and the value types (Vector2/3/4, Quaternion, Color) come with the state and its Lua library.
 #pragma once
 
