@@ -11,4 +11,5 @@ void RegisterUiFrameworkLua(engine::LuaState& lua) {
   RegisterUIManagerLua(lua);
   RegisterPanelManagerLua(lua);
   RegisterScreenScaleUtilLua(lua);
+  RegisterTweenHelperLua(lua);
 }

@@ -1,7 +1,8 @@
 // Script bindings of the panel behaviour, UI roots and screen scaling: LuaBehaviour, DragBehaviour,
-// DropBehaviour, EventTriggerListener, UIManager, PanelManager, ScreenScaleUtil, ScreenScaleType.
+// DropBehaviour, EventTriggerListener, UIManager, PanelManager, ScreenScaleUtil, ScreenScaleType,
+// TweenHelper.
 // Register after the engine's bindings (engine::RegisterEngineBindings: Behaviour, ScrollRect, Camera,
-// PointerEventData, ...) and the services' (ObjectPoolManager, for UIManager.Pool).
+// PointerEventData, Tween, ...) and the services' (ObjectPoolManager, for UIManager.Pool).
 #pragma once
 
 namespace engine {
@@ -17,3 +18,4 @@ void RegisterDragBehaviourLua(engine::LuaState& lua);
 void RegisterUIManagerLua(engine::LuaState& lua);
 void RegisterPanelManagerLua(engine::LuaState& lua);
 void RegisterScreenScaleUtilLua(engine::LuaState& lua);
+void RegisterTweenHelperLua(engine::LuaState& lua);

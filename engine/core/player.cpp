@@ -102,6 +102,7 @@ void Player::RunFrame() {
   W().frame.Run(detail::FrameLists::kUpdate);  // 4
   detail::ResumeTasks(detail::ResumePoint::Frame);
   detail::RunInvokes();
+  RunHooks(FrameStage::Animate);
   W().frame.Run(detail::FrameLists::kLate);  // 5
   RunHooks(FrameStage::Layout);              // 6
   W().frame.Run(detail::FrameLists::kGUI);

@@ -6,7 +6,9 @@
 //   2. Start of behaviours that became enabled and active since the last frame
 //   3. fixed steps (Time::fixedDeltaTime each, as many as scaled time owes, capped by maximumDeltaTime):
 //      FixedUpdate, then tasks waiting for the fixed step
-//   4. Update; tasks waiting for the next frame, a time, a predicate or an operation; timed calls (Invoke)
+//   4. Update; tasks waiting for the next frame, a time, a predicate or an operation; timed calls (Invoke);
+//      FrameStage::Animate hooks (tweens: after everything that starts or kills them this frame, before
+//      LateUpdate and layout, which then see this frame's values)
 //   5. LateUpdate
 //   6. FrameStage::Layout hooks (dirty UI layout, meshes); OnGUI; FrameStage::Draw hooks
 //   7. tasks waiting for the end of the frame
@@ -27,7 +29,7 @@
 
 namespace engine {
 
-enum class FrameStage { Input, Layout, Draw, FrameEnd };
+enum class FrameStage { Input, Animate, Layout, Draw, FrameEnd };
 
 class Player {
  public:

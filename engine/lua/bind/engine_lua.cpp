@@ -3,6 +3,9 @@
 #ifdef QV_HAVE_UI_LUA
 #include "engine/ui/lua/ui_lua.h"
 #endif
+#ifdef QV_HAVE_ANIM_LUA
+#include "engine/anim/lua/anim_lua.h"
+#endif
 
 namespace engine {
 
@@ -13,6 +16,9 @@ void RegisterEngineBindings(LuaState& lua) {
   RegisterAudioBindings(lua);
 #ifdef QV_HAVE_UI_LUA
   RegisterUiBindings(lua);
+#endif
+#ifdef QV_HAVE_ANIM_LUA
+  RegisterAnimBindings(lua);
 #endif
 }
 

@@ -6,6 +6,7 @@
 //   assets:   Asset, AssetBundle, TextAsset, Texture2D, Sprite, AudioClip, Font, Material
 //   audio:    AudioSource, AudioListener
 //   ui:       the UI toolkit, cameras and input (engine/ui/lua), when that library is built
+//   anim:     Tween, Ease (engine/anim/lua), when that library is built
 // Debug and the value types (Vector2/3/4, Quaternion, Color) come with the state and its Lua library.
 #pragma once
 

@@ -6,6 +6,10 @@ MainPanel = {clicks = 0, stars = {}}
 
 local STAR_POOL = "fx_star"
 local MAX_STARS = 3
+-- TweenHelper's ease numbers.
+local OUT_QUAD, OUT_CUBIC, OUT_BOUNCE = 6, 9, 30
+-- The slide-in ends before the loading screen closes (it waits 0.3 s after each preload step).
+local SLIDE_SECONDS, SLIDE_FROM = 0.4, Vector2.New(0, -300)
 
 local function child(path) return Util.Child(MainPanel.go, path) end
 local function textOf(path) return child(path):GetComponent("Text") end
@@ -41,6 +45,24 @@ local function showNews()
   end)
 end
 
+-- Slides the panel up into place while its background fades in.
+local function slideIn(go)
+  local rt = go:GetComponent("RectTransform")
+  local at = rt.anchoredPosition
+  TweenHelper.Move(go, Vector2.New(at.x + SLIDE_FROM.x, at.y + SLIDE_FROM.y), OUT_CUBIC, SLIDE_SECONDS, nil, true)
+  local image = go:GetComponent("Image")
+  local c = image.color
+  image.color = Color.New(c.r, c.g, c.b, 0)
+  TweenHelper.Fade(go, c.a, SLIDE_SECONDS, nil)
+end
+
+-- A short scale bounce of a pressed button.
+local function bounce(go)
+  TweenHelper.ScaleXYZ(go, Vector3.New(1.15, 1.15, 1), OUT_QUAD, 0.08, function(g)
+    TweenHelper.ScaleXYZ(g, Vector3.New(1, 1, 1), OUT_BOUNCE, 0.25, nil)
+  end)
+end
+
 -- Loads and shows the panel; `onReady(panel)` runs once it is bound.
 function MainPanel.Open(onReady)
   QvAssetCacheMgr.Instance:LoadGameObject("ui_main", "MainPanel", function(template)
@@ -54,6 +76,7 @@ function MainPanel.Open(onReady)
     go.transform:SetParent(LuaHelper.GetUIManager():getSubRoot("UINormalRoot"), false)
     MainPanel.go = go
     bind(go)
+    slideIn(go)
     showNews()
     if onReady then onReady(MainPanel) end
   end)
@@ -62,6 +85,7 @@ end
 function MainPanel.OnHello(go)
   MainPanel.clicks = MainPanel.clicks + 1
   Trace("MainPanel.OnHello", go)
+  bounce(MainPanel.buttons.hello)
   MainPanel.SetStatus("你好！第 " .. MainPanel.clicks .. " 次")
 end
 
@@ -123,8 +147,15 @@ function MainPanel.OnName(go, text)
   MainPanel.SetStatus(text == "" and "准备就绪" or ("你好，" .. text))
 end
 
+-- The clock label counts up to each new reading instead of jumping to it.
 function MainPanel.SetClock(seconds)
-  if MainPanel.go then textOf("Clock").text = "计时 " .. seconds .. " 秒" end
+  if not MainPanel.go then return end
+  local label = textOf("Clock")
+  if MainPanel.clockTween then TweenHelper.Kill(MainPanel.clockTween) end
+  MainPanel.clockTween = TweenHelper.Number(MainPanel.clockShown or 0, seconds, 0.5, function(v)
+    MainPanel.clockShown = v
+    label.text = "计时 " .. math.floor(v + 0.5) .. " 秒"
+  end)
 end
 
 -- Platform SDK callbacks (account binding).

@@ -1,0 +1,74 @@
+#include "engine/anim/tween_runner.h"
+
+#include <algorithm>
+
+#include "engine/core/player.h"
+#include "engine/core/time.h"
+
+namespace engine {
+namespace {
+
+struct RunnerState {
+  std::vector<TweenPtr> tweens;
+  bool updating = false;
+  // Held by the Player's hook: when the Player drops its hooks the token goes and the tweens are killed;
+  // the weak reference tells the next Add to install on a new Player, even one at the same address.
+  Player* player = nullptr;
+  std::weak_ptr<int> token;
+};
+RunnerState& S() {
+  static RunnerState s;
+  return s;
+}
+
+void Compact() {
+  std::erase_if(S().tweens, [](const TweenPtr& t) { return !t->IsActive(); });
+}
+
+void EnsureInstalled() {
+  RunnerState& s = S();
+  Player* p = Player::Current();
+  if (!p || (s.player == p && !s.token.expired())) return;
+  std::shared_ptr<int> token(new int(0), [](int* i) {
+    delete i;
+    TweenRunner::KillAll();
+  });
+  s.player = p;
+  s.token = token;
+  p->AddHook(FrameStage::Animate, [token] { TweenRunner::Update(Time::deltaTime(), Time::unscaledDeltaTime()); });
+}
+
+}  // namespace
+
+void TweenRunner::Add(TweenPtr t) {
+  if (!t) return;
+  EnsureInstalled();
+  S().tweens.push_back(std::move(t));
+}
+
+void TweenRunner::KillAll() {
+  RunnerState& s = S();
+  // Indexed: a kill releases callbacks, whose captures' destructors may add tweens.
+  for (size_t i = 0; i < s.tweens.size(); ++i) s.tweens[i]->Kill();
+  if (!s.updating) Compact();
+}
+
+int TweenRunner::ActiveCount() {
+  return static_cast<int>(
+      std::count_if(S().tweens.begin(), S().tweens.end(), [](const TweenPtr& t) { return t->IsActive(); }));
+}
+
+void TweenRunner::Update(float deltaTime, float unscaledDeltaTime) {
+  RunnerState& s = S();
+  if (s.updating) return;
+  s.updating = true;
+  const size_t n = s.tweens.size();  // tweens added by callbacks wait for the next frame
+  for (size_t i = 0; i < n; ++i) {
+    TweenPtr t = s.tweens[i];  // kept alive while its callbacks run
+    t->Step(t->unscaled() ? unscaledDeltaTime : deltaTime);
+  }
+  s.updating = false;
+  Compact();
+}
+
+}  // namespace engine
