@@ -1,11 +1,13 @@
 -- The demo's main panel: loaded from the bundle "ui_main" through the asset cache, cloned under
 -- the UI manager's normal root and bound through a LuaBehaviour. Its click handlers change the
 -- status label; the star button hands out pooled objects, the sound button loads a clip; the name
--- field greets whoever types in it.
+-- field greets whoever types in it. A spoken greeting plays as the panel opens.
 MainPanel = {clicks = 0, stars = {}}
 
 local STAR_POOL = "fx_star"
 local MAX_STARS = 3
+-- Speech: the "PY_" prefix selects the bundle "audio_py".
+local GREETING = "PY_welcome"
 
 local function child(path) return Util.Child(MainPanel.go, path) end
 local function textOf(path) return child(path):GetComponent("Text") end
@@ -55,8 +57,16 @@ function MainPanel.Open(onReady)
     MainPanel.go = go
     bind(go)
     showNews()
+    MainPanel.Greet()
     if onReady then onReady(MainPanel) end
   end)
+end
+
+-- The panel greets the player once, as it opens, on the speech channel (it cuts off any speech
+-- still playing). The effects switch silences it like any other effect.
+function MainPanel.Greet()
+  Trace("MainPanel.Greet", GREETING)
+  LuaHelper.GetSoundManager():PlaySpeak(GREETING)
 end
 
 function MainPanel.OnHello(go)
