@@ -164,20 +164,30 @@ ClientRun RunClient(const fs::path& app, const fs::path& persist, const std::str
   return run;
 }
 
-// The mixed output of a run (48 kHz stereo), read back with libsndfile.
-std::vector<float> ReadWav(const fs::path& file) {
+struct Sound {
+  int rate = 0, channels = 0;
+  std::vector<float> samples;  // interleaved
+};
+
+Sound Decode(const fs::path& file) {
   SF_INFO info{};
   SNDFILE* f = sf_open(file.c_str(), SFM_READ, &info);
   if (!f) {
     ADD_FAILURE() << "no audio file " << file;
     return {};
   }
-  EXPECT_EQ(info.samplerate, 48000);
-  EXPECT_EQ(info.channels, 2);
-  std::vector<float> out(static_cast<size_t>(info.frames) * 2);
-  out.resize(static_cast<size_t>(sf_readf_float(f, out.data(), info.frames)) * 2);
+  Sound out{info.samplerate, info.channels, std::vector<float>(static_cast<size_t>(info.frames * info.channels))};
+  out.samples.resize(static_cast<size_t>(sf_readf_float(f, out.samples.data(), info.frames) * info.channels));
   sf_close(f);
   return out;
+}
+
+// The mixed output of a run (48 kHz stereo), read back with libsndfile.
+std::vector<float> ReadWav(const fs::path& file) {
+  Sound heard = Decode(file);
+  EXPECT_EQ(heard.rate, 48000);
+  EXPECT_EQ(heard.channels, 2);
+  return heard.samples;
 }
 
 // The loudest RMS over half-second windows.
@@ -203,6 +213,49 @@ void ExpectStarsFromThePool(const ClientRun& run) {
   EXPECT_EQ(ids[3], ids[0]);
 }
 
+// One of the demo's generated clips as the sound manager loads it: mono, at its own rate.
+struct Clip {
+  Sound sound;
+  double seconds() const { return static_cast<double>(sound.samples.size()) / sound.rate; }
+  // The integral of the squared signal: what the clip adds to the mix at gain 1, whatever the
+  // mixer's rate.
+  double energy() const {
+    double sum = 0;
+    for (float v : sound.samples) sum += double(v) * v;
+    return sum / sound.rate;
+  }
+};
+
+Clip ReadClip(const fs::path& file) {
+  Clip clip{Decode(file)};
+  EXPECT_EQ(clip.sound.channels, 1) << file;
+  return clip;
+}
+
+constexpr long long kMixRate = 48000;
+// The virtual clock's frame: 1/60 s, so 800 output frames.
+constexpr long long kFrameSamples = kMixRate / 60;
+
+// The same energy measure over output frames [from, to) of the left channel of `a`, less `b`
+// shifted by `shift` frames when given (b == nullptr: `a` alone).
+double MixEnergy(const std::vector<float>& a, long long from, long long to, const std::vector<float>* b = nullptr,
+                 long long shift = 0) {
+  double sum = 0;
+  for (long long i = std::max(0LL, from); i < to && 2 * i < static_cast<long long>(a.size()); ++i) {
+    double v = a[2 * i];
+    if (b) v -= (*b)[2 * (i + shift)];
+    sum += v * v;
+  }
+  return sum / kMixRate;
+}
+
+// The event-log frame of the first log line that contains `text`; -1 when none does.
+long long FrameOf(const ClientRun& run, const std::string& text) {
+  for (const Json& e : run.Of("log"))
+    if (e.value("text", "").find(text) != std::string::npos) return e.value("frame", -1LL);
+  return -1;
+}
+
 std::vector<std::string> ScriptCalls(const ClientRun& run) {
   std::vector<std::string> out;
   for (const Json& e : run.Of("call")) {
@@ -210,6 +263,46 @@ std::vector<std::string> ScriptCalls(const ClientRun& run) {
     out.push_back(e.value("function", ""));
   }
   return out;
+}
+
+// The mixed output of the first run, against the generated clips in `art` and the effect volume
+// stored in `prefs`. Both sounds must be heard at that volume, where the log says they were played:
+// the speech alone, before the music starts with the session; the click over the music. The music
+// loops with its clip's period, so the output one period after the click is the same music without
+// it, and the difference between the two is the click alone.
+void ExpectSpeechAndClickAtTheEffectVolume(const ClientRun& run, const std::vector<float>& heard, const fs::path& art,
+                                           const fs::path& prefs) {
+  const double volume = [&] {
+    std::ifstream in(prefs);
+    return Json::parse(in)["quelt_windows_EffectVolume"]["float"].get<double>();
+  }();
+  const Clip speech = ReadClip(art / "audio_py/PY_welcome.wav"), click = ReadClip(art / "audio_ui/click.wav"),
+             music = ReadClip(art / "audio_bgm_bgm/bgm.wav");
+  const long long greet = FrameOf(run, "[demo] MainPanel.Greet("), musicOn = FrameOf(run, "[demo] Session.Start("),
+                  pressed = FrameOf(run, "[demo] MainPanel.OnSound(");
+  ASSERT_GE(greet, 0);
+  ASSERT_GE(musicOn, 0);
+  ASSERT_GE(pressed, 0);
+  // A sound started during a frame sounds from the start of that frame's block, and the output
+  // begins with frame 0's.
+  auto at = [](long long frame) { return frame * kFrameSamples; };
+  auto length = [](const Clip& c) { return std::llround(c.seconds() * kMixRate); };
+
+  // The speech: nothing before it, heard at once, and all of it before the music.
+  EXPECT_EQ(MixEnergy(heard, 0, at(greet)), 0.0);
+  EXPECT_GT(MixEnergy(heard, at(greet), at(greet + 2)), 0.0);
+  ASSERT_LT(at(greet) + length(speech), at(musicOn));
+  const double speechGain = std::sqrt(MixEnergy(heard, at(greet), at(musicOn)) / speech.energy());
+  EXPECT_NEAR(speechGain, volume, 0.05 * volume);
+
+  // The click, over the music: a margin of a few frames either side holds only the music, which
+  // the difference cancels.
+  const long long period = length(music), from = at(pressed) - 4 * kFrameSamples,
+                  to = at(pressed) + length(click) + 4 * kFrameSamples;
+  ASSERT_GE(static_cast<long long>(heard.size() / 2), to + period) << "too short to hold the music alone";
+  EXPECT_GT(MixEnergy(heard, from + period, to + period), 0.1 * click.energy()) << "no music under the click";
+  const double clickGain = std::sqrt(MixEnergy(heard, from, to, &heard, period) / click.energy());
+  EXPECT_NEAR(clickGain, volume, 0.05 * volume);
 }
 
 TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
@@ -255,6 +348,7 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   const std::vector<float> heard = ReadWav(At("audio1.wav"));
   EXPECT_GT(LoudestHalfSecond(heard), 0.05);
   EXPECT_EQ(qv_test::Rms(heard, heard.size() / 2 / 48000.0 - 0.5, heard.size() / 2 / 48000.0), 0.0);
+  ExpectSpeechAndClickAtTheEffectVolume(first, heard, At("src/v1/bundles"), At("persist/prefs.json"));
 
   // The toggle left music off in the preferences; effects go off too, so nothing may be heard.
   {

@@ -147,6 +147,47 @@ std::vector<int16_t> Tones(const std::vector<double>& freqs, double noteSeconds,
   return out;
 }
 
+// A spoken-sounding phrase: per syllable a voiced source (the harmonics of a gliding pitch) shaped
+// by three vowel formants, with a soft onset and release, and short pauses between syllables.
+std::vector<int16_t> Speech(int rate) {
+  struct Syllable {
+    double f1, f2, f3;  // formant centres (Hz)
+    double pitchFrom, pitchTo;
+    double seconds;
+  };
+  // Roughly "a-i-o" with a falling intonation at the end, as a greeting.
+  const Syllable syllables[] = {
+      {750, 1200, 2500, 190, 220, 0.14}, {300, 2300, 3000, 220, 200, 0.12}, {500, 900, 2400, 200, 150, 0.18}};
+  constexpr double kBandwidth = 90, kPause = 0.04;
+  std::vector<double> raw;
+  for (const Syllable& s : syllables) {
+    const int n = static_cast<int>(s.seconds * rate);
+    double phase = 0;
+    for (int i = 0; i < n; ++i) {
+      const double u = static_cast<double>(i) / n;
+      const double pitch = s.pitchFrom + (s.pitchTo - s.pitchFrom) * u;
+      phase += 2 * kPi * pitch / rate;
+      double v = 0;
+      for (int k = 1; k * pitch < 4000; ++k) {
+        const double f = k * pitch;
+        auto peak = [&](double centre, double gain) {
+          const double x = (f - centre) / kBandwidth;
+          return gain / (1 + x * x);
+        };
+        // The source falls off with frequency; the formants lift the harmonics near them.
+        v += (peak(s.f1, 1.0) + peak(s.f2, 0.6) + peak(s.f3, 0.3)) / k * std::sin(k * phase);
+      }
+      raw.push_back(v * std::sin(kPi * u));
+    }
+    raw.insert(raw.end(), static_cast<size_t>(kPause * rate), 0.0);
+  }
+  double peak = 0;
+  for (double v : raw) peak = std::max(peak, std::abs(v));
+  std::vector<int16_t> out;
+  for (double v : raw) out.push_back(static_cast<int16_t>(std::lround(0.6 * v / peak * 32767)));
+  return out;
+}
+
 void PutLE(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -224,6 +265,8 @@ std::vector<ArtFile> MakeAll() {
       // The music: a slow arpeggio that loops (the sound manager's default track "bgm").
       {"bundles/audio_bgm_bgm/bgm.wav",
        EncodeWav(Tones({261.63, 329.63, 392.0, 523.25, 392.0, 329.63}, 0.4, 1.5, kRate), kRate)},
+      // A line of speech: its "PY_" name is what sends the sound manager to the bundle "audio_py".
+      {"bundles/audio_py/PY_welcome.wav", EncodeWav(Speech(kRate), kRate)},
   };
 }
 

@@ -1,7 +1,7 @@
 -- The demo's main panel: loaded from the bundle "ui_main" through the asset cache, cloned under
 -- the UI manager's normal root and bound through a LuaBehaviour. Its click handlers change the
 -- status label; the star button hands out pooled objects, the sound button loads a clip; the name
--- field greets whoever types in it.
+-- field greets whoever types in it. A spoken greeting plays as the panel opens.
 MainPanel = {clicks = 0, stars = {}}
 
 local STAR_POOL = "fx_star"
@@ -10,6 +10,8 @@ local MAX_STARS = 3
 local OUT_QUAD, OUT_CUBIC, OUT_BOUNCE = 6, 9, 30
 -- The slide-in ends before the loading screen closes (it waits 0.3 s after each preload step).
 local SLIDE_SECONDS, SLIDE_FROM = 0.4, Vector2.New(0, -300)
+-- Speech: the "PY_" prefix selects the bundle "audio_py".
+local GREETING = "PY_welcome"
 
 local function child(path) return Util.Child(MainPanel.go, path) end
 local function textOf(path) return child(path):GetComponent("Text") end
@@ -78,8 +80,16 @@ function MainPanel.Open(onReady)
     bind(go)
     slideIn(go)
     showNews()
+    MainPanel.Greet()
     if onReady then onReady(MainPanel) end
   end)
+end
+
+-- The panel greets the player once, as it opens, on the speech channel (it cuts off any speech
+-- still playing). The effects switch silences it like any other effect.
+function MainPanel.Greet()
+  Trace("MainPanel.Greet", GREETING)
+  LuaHelper.GetSoundManager():PlaySpeak(GREETING)
 end
 
 function MainPanel.OnHello(go)
