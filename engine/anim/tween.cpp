@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/anim/tween_runner.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -20,7 +21,7 @@ void Guarded(const std::function<void()>& fn) {
 }  // namespace
 
 Tween::Tween(const Object* target, float duration)
-    : target_(target ? target->link() : nullptr), bound_(target != nullptr), duration_(std::max(0.0f, duration)) {}
+    : bound_(target != nullptr), duration_(std::max(0.0f, duration)), target_(target ? target->link() : nullptr) {}
 
 Tween& Tween::OnComplete(std::function<void()> fn) {
   onComplete_ = std::move(fn);
@@ -38,6 +39,7 @@ void Tween::Kill() {
 
 void Tween::Finish(State s) {
   state_ = s;
+  TweenRunner::NoteFinished();
   if (!inCallback_) Release();
 }
 
@@ -56,12 +58,15 @@ void Tween::Step(float dt) {
   const bool done = elapsed_ >= duration_ - kEndTolerance;
   if (done) elapsed_ = duration_;
   Apply(Evaluate(ease_, done ? 1.0f : elapsed_ / duration_));
-  inCallback_ = true;
-  if (onUpdate_) Guarded(onUpdate_);
-  inCallback_ = false;
+  if (onUpdate_) {
+    inCallback_ = true;
+    Guarded(onUpdate_);
+    inCallback_ = false;
+  }
   if (state_ != State::Running) return Release();  // killed from its own update
   if (!done) return;
   state_ = State::Completed;
+  TweenRunner::NoteFinished();
   // Moved out first: the callback may drop the last handle on this tween or start new ones.
   std::function<void()> complete = std::move(onComplete_);
   Release();

@@ -54,21 +54,22 @@ class Tween {
 
  private:
   friend class TweenRunner;
-  enum class State { Running, Completed, Killed };
+  enum class State : unsigned char { Running, Completed, Killed };
   // One frame: checks the target, advances by dt, applies, calls back, completes at the end.
   void Step(float dt);
   void Finish(State s);
   void Release();
 
-  std::shared_ptr<detail::ObjectLink> target_;
+  // What every step reads comes first, so a step touches as few cache lines as it can.
+  State state_ = State::Running;
   bool bound_ = false;
+  bool unscaled_ = false;
+  bool inCallback_ = false;  // a Kill from inside a callback must not free the running callback
+  Ease ease_ = Ease::Unset;
   float duration_;
   float elapsed_ = 0;
-  Ease ease_ = Ease::Unset;
-  bool unscaled_ = false;
-  State state_ = State::Running;
-  bool inCallback_ = false;  // a Kill from inside a callback must not free the running callback
-  std::function<void()> onComplete_, onUpdate_;
+  std::shared_ptr<detail::ObjectLink> target_;
+  std::function<void()> onUpdate_, onComplete_;
 };
 
 using TweenPtr = std::shared_ptr<Tween>;

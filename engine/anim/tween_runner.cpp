@@ -11,6 +11,7 @@ namespace {
 struct RunnerState {
   std::vector<TweenPtr> tweens;
   bool updating = false;
+  bool finished = false;  // some tween in the list stopped since the last compaction
   // Held by the Player's hook: when the Player drops its hooks the token goes and the tweens are killed;
   // the weak reference tells the next Add to install on a new Player, even one at the same address.
   Player* player = nullptr;
@@ -22,6 +23,7 @@ RunnerState& S() {
 }
 
 void Compact() {
+  S().finished = false;
   std::erase_if(S().tweens, [](const TweenPtr& t) { return !t->IsActive(); });
 }
 
@@ -64,11 +66,16 @@ void TweenRunner::Update(float deltaTime, float unscaledDeltaTime) {
   s.updating = true;
   const size_t n = s.tweens.size();  // tweens added by callbacks wait for the next frame
   for (size_t i = 0; i < n; ++i) {
-    TweenPtr t = s.tweens[i];  // kept alive while its callbacks run
+    // A raw pointer suffices: nothing leaves the list while updating (KillAll defers its compaction), so
+    // the list's own reference keeps the tween alive through its callbacks, even if an Add reallocates.
+    Tween* t = s.tweens[i].get();
     t->Step(t->unscaled() ? unscaledDeltaTime : deltaTime);
   }
   s.updating = false;
-  Compact();
+  // The steady state (nothing finished since the last compaction) skips a second walk over every tween.
+  if (s.finished) Compact();
 }
+
+void TweenRunner::NoteFinished() { S().finished = true; }
 
 }  // namespace engine

@@ -24,6 +24,11 @@ class TweenRunner {
   static int ActiveCount();
   // One step of every tween; the frame hook calls it.
   static void Update(float deltaTime, float unscaledDeltaTime);
+
+ private:
+  friend class Tween;
+  // A tween left the running state; the next Update drops it from the list.
+  static void NoteFinished();
 };
 
 }  // namespace engine

@@ -163,6 +163,48 @@ TEST_F(Lifecycle, CallbacksMayStartTweensAndKillAll) {
   EXPECT_EQ(TweenRunner::ActiveCount(), 0);
 }
 
+// The runner keeps its reference only while a tween runs, however the tween stopped.
+ValueTweenPtr<float> Idle() {
+  return TweenFloat([] { return 0.0f; }, [](float) {}, 1, 10);
+}
+
+TEST_F(Lifecycle, TheRunnerDropsATweenKilledBetweenFrames) {
+  auto t = Idle();
+  std::weak_ptr<Tween> seen = t;
+  Seconds(0.125);
+  t->Kill();
+  t.reset();
+  Seconds(0.125);
+  EXPECT_TRUE(seen.expired());
+}
+
+TEST_F(Lifecycle, TheRunnerDropsATweenKilledAfterItsStepByALaterTweensCallback) {
+  auto victim = Idle();
+  std::weak_ptr<Tween> seen = victim;
+  auto killer = Idle();
+  killer->OnUpdate([&] {
+    if (auto v = seen.lock()) v->Kill();
+  });
+  victim.reset();
+  Seconds(0.125);
+  EXPECT_TRUE(seen.expired());
+  killer->Kill();
+}
+
+TEST_F(Lifecycle, TheRunnerDropsATweenStartedAndKilledWithinOneFrame) {
+  std::weak_ptr<Tween> seen;
+  auto starter = Idle();
+  starter->OnUpdate([&] {
+    if (!seen.expired()) return;
+    auto fresh = Idle();
+    seen = fresh;
+    fresh->Kill();
+  });
+  Seconds(0.125);
+  EXPECT_TRUE(seen.expired());
+  starter->Kill();
+}
+
 TEST_F(Lifecycle, PlayerShutdownKillsItsTweens) {
   Probe p;
   auto t = TweenFloat([] { return 0.0f; }, [](float) {}, 1, 10);
