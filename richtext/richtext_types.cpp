@@ -4,6 +4,8 @@
 
 #include "engine/core/reflect.h"
 #include "engine/ui/ui_types.h"
+#include "richtext/chat_link_text.h"
+#include "richtext/hyperlink_text.h"
 #include "richtext/pic_mix_text.h"
 #include "richtext/typewriter_effect.h"
 
@@ -18,5 +20,9 @@ void RegisterRichTextTypes() {
         .Method("StartEffect", &T::StartEffect)
         .Method("Stop", &T::Stop);
     engine::Reflect<PicMixText>("PicMixText").Base<engine::Text>();
+    engine::Reflect<ChatLinkText>("ChatLinkText").Base<engine::Text>();
+    engine::Reflect<HyperlinkText>("HyperlinkText").Base<engine::Text>();
+    engine::Reflect<HyperlinkTextClick>("HyperlinkTextClick").Base<engine::Behaviour>();
+    engine::Reflect<ChatHrefClick>("ChatHrefClick").Base<engine::Behaviour>();
   });
 }

@@ -1,7 +1,9 @@
 #include "richtext/typewriter_effect.h"
 
 #include "engine/core/time.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/utf16.h"
+#include "richtext/hyperlink_text.h"
 #include "richtext/richtext_types.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -114,6 +116,26 @@ TEST_F(Typewriter, CanBeAddedByNameWithItsIntervalFromTheTemplateField) {
   auto* c = dynamic_cast<TypewriterEffect*>(other->AddComponent("TypewriterEffect"));
   ASSERT_NE(c, nullptr);
   EXPECT_FLOAT_EQ(c->charsPerSecond, 0.2f);
+}
+
+}  // namespace
+
+namespace {
+
+using HyperlinkClick = uitest::UiFixture;
+
+TEST_F(HyperlinkClick, ForwardsEveryLinkClickToAccountHyperlinkListener) {
+  lua->DoString("Account = { HyperlinkListener = function(t) log[#log + 1] = t end }");
+  auto* go = engine::GameObject::Create("hyper");
+  go->AddComponent<engine::RectTransform>();
+  auto* text = go->AddComponent<HyperlinkText>();
+  go->AddComponent<HyperlinkTextClick>();
+  Frames(1);  // Start adds the listener
+  engine::ScopedLogCapture log;
+  text->m_OnHrefClick.Invoke("shop");
+  text->m_OnHrefClick.Invoke("bag");
+  EXPECT_EQ(Calls(), "shop;bag");
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "点击了超链接：shop"));
 }
 
 }  // namespace
