@@ -9,6 +9,7 @@ pkg_check_modules(QV_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(QV_SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
 pkg_check_modules(QV_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(QV_PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+pkg_check_modules(QV_PCRE2_16 REQUIRED IMPORTED_TARGET libpcre2-16)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(GTest REQUIRED)
@@ -27,6 +28,8 @@ add_library(qv::sndfile ALIAS PkgConfig::QV_SNDFILE)
 add_library(qv::samplerate ALIAS PkgConfig::QV_SAMPLERATE)
 add_library(qv::freetype ALIAS PkgConfig::QV_FREETYPE)
 add_library(qv::pcre2 ALIAS PkgConfig::QV_PCRE2)
+# UTF-16 matching, so offsets are text-widget character indices.
+add_library(qv::pcre2_16 ALIAS PkgConfig::QV_PCRE2_16)
 
 # Header-only packages.
 add_library(qv::stb INTERFACE IMPORTED)

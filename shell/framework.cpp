@@ -8,6 +8,8 @@
 #include "engine/audio/audio_types.h"
 #include "engine/lua/bind/engine_lua.h"
 #include "engine/ui/ui_types.h"
+#include "richtext/richtext_lua.h"
+#include "richtext/richtext_types.h"
 #include "sdk/sdk_lua.h"
 #include "sdk/sdk_types.h"
 #include "services/services_lua.h"
@@ -39,6 +41,7 @@ void RegisterAllBindings(engine::LuaState& lua) {
   RegisterScriptHostLua(lua);
   RegisterUiFrameworkLua(lua);
   RegisterSdkLua(lua);
+  RegisterRichTextLua(lua);
   RegisterUpdateLua(lua);
   RegisterShellLua(lua);
 }
@@ -54,6 +57,7 @@ void RegisterAllTypes() {
   RegisterScriptHostTypes();
   RegisterUiFrameworkTypes();
   vunsdk::RegisterSdkTypes();
+  RegisterRichTextTypes();
   RegisterUpdateTypes();
   RegisterShellTypes();
 }
