@@ -432,23 +432,10 @@ engine::Task HotUpdate::RunUpdateDecision() {
   MyDebugger::Log("进入更新逻辑！");
   Analytics("event_end_check_ver");
   Analytics("event_start_update_ab");
-  const std::string listUrl = BaseUrl() + GameVersion + "/" + std::string(kFilesTxt);
-  auto req = std::make_shared<engine::UrlRequest>(listUrl + "?v=" + stamp_);
-  co_await req;
-  if (decision != decision_) co_return;
-  if (!req->isDone() || !req->error().empty()) {
-    Notify(NotiConst::UPDATE_FAILURE);
-    co_return;
-  }
-  bool trusted = false;
-  engine::Task verify = VerifySignature(listUrl, GameVersion + "/" + std::string(kFilesTxt), req->bytes(), &trusted);
-  co_await verify;
-  if (decision != decision_) co_return;
-  if (!trusted) {
-    Notify(NotiConst::UPDATE_FAILURE, std::string("Error"));
-    co_return;
-  }
-  filesText = req->text();
+  bool fetched = false;
+  engine::Task list = FetchServerList(&fetched);
+  co_await list;
+  if (!fetched || decision != decision_) co_return;
   if (!EnsureDataRoot()) {
     Notify(NotiConst::UPDATE_FAILURE, std::string("Error"));
     co_return;
@@ -469,6 +456,28 @@ engine::Task HotUpdate::RunUpdateDecision() {
   }
   engine::Task download = RunDownload();
   co_await download;
+}
+
+engine::Task HotUpdate::FetchServerList(bool* fetched) {
+  const unsigned decision = decision_;
+  const std::string listUrl = BaseUrl() + GameVersion + "/" + std::string(kFilesTxt);
+  auto req = std::make_shared<engine::UrlRequest>(listUrl + "?v=" + stamp_);
+  co_await req;
+  if (decision != decision_) co_return;
+  if (!req->isDone() || !req->error().empty()) {
+    Notify(NotiConst::UPDATE_FAILURE);
+    co_return;
+  }
+  bool trusted = false;
+  engine::Task verify = VerifySignature(listUrl, GameVersion + "/" + std::string(kFilesTxt), req->bytes(), &trusted);
+  co_await verify;
+  if (decision != decision_) co_return;
+  if (!trusted) {
+    Notify(NotiConst::UPDATE_FAILURE, std::string("Error"));
+    co_return;
+  }
+  filesText = req->text();
+  *fetched = true;
 }
 
 engine::Task HotUpdate::InitializeAssets() {

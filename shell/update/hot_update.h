@@ -117,6 +117,9 @@ class HotUpdate {
   engine::Task RunUpdateDecision();
   engine::Task RunDownload();
   engine::Task DownloadOne(std::string remoteMd5, std::string rel, bool* ok);
+  // Decision steps 8-9: the server's list, its signature checked when a key is set; `*fetched` stays
+  // false when the stage must end (the failure is already sent) or a newer decision has started.
+  engine::Task FetchServerList(bool* fetched);
   // Updates off: the asset manager's Initialize, then the script start.
   engine::Task InitializeAssets();
   // Decision step 6: newver, GameVersion and the data root's version; false (failure sent) when one of
