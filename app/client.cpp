@@ -146,7 +146,7 @@ bool Client::Impl::Setup(std::string& error) {
     engine::AudioMixer::Get().SetSink(std::move(sink));
   }
   engine::AudioMixer::Install(*player);
-  InstallFramework({o.updateUrl, o.dataRoot, o.key, o.noUpdate});
+  InstallFramework({o.updateUrl, o.dataRoot, o.key, o.noUpdate, o.updateKey, o.noSpaceCheck});
   presenter = MakeHeadlessPresenter(events);
   retriesLeft = o.autoRetry;
   ObserveFramework();

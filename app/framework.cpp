@@ -52,6 +52,8 @@ void ApplyOverrides(const FrameworkSettings& s) {
   }
   if (!s.contentKey.empty()) AppConst::password = s.contentKey;
   if (s.noUpdate) AppConst::IsUpdate = false;
+  if (!s.updateKey.empty()) AppConst::UpdateKeyFile = s.updateKey;
+  if (s.noSpaceCheck) AppConst::UpdateSpaceCheck = false;
   if (!s.dataRoot.empty()) {
     std::string root = s.dataRoot;
     if (root.back() != '/') root.push_back('/');

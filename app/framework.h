@@ -7,10 +7,12 @@
 namespace qvclient {
 
 struct FrameworkSettings {
-  std::string updateUrl;    // empty: the build's default update URL
-  std::string dataRoot;     // empty: the platform's rule (a drive-letter root goes below persistent-dir)
-  std::string contentKey;   // empty: the build's Lua content key
-  bool noUpdate = false;    // AppConst.IsUpdate = false: skip the hot update
+  std::string updateUrl;      // empty: the build's default update URL
+  std::string dataRoot;       // empty: the platform's rule (a drive-letter root goes below persistent-dir)
+  std::string contentKey;     // empty: the build's Lua content key
+  bool noUpdate = false;      // AppConst.IsUpdate = false: skip the hot update
+  std::string updateKey;      // AppConst::UpdateKeyFile
+  bool noSpaceCheck = false;  // AppConst::UpdateSpaceCheck = false
 };
 
 void InstallFramework(const FrameworkSettings& settings);

@@ -62,6 +62,10 @@ ParseResult ParseClientOptions(int argc, const char* const* argv) {
   app.add_option("--start-scene", o.startScene, "Start scene name in Resources/ (default Start)");
   app.add_option("--key", o.key, "Content key of the Lua bundles (default: the build's key)");
   app.add_flag("--no-update", o.noUpdate, "Skip the hot update (AppConst.IsUpdate = false)");
+  app.add_option("--update-key", o.updateKey,
+                 "Ed25519 public key (PEM): the update's version.txt and files.txt must be signed with it")
+      ->check(CLI::ExistingFile);
+  app.add_flag("--no-update-space-check", o.noSpaceCheck, "Do not compare the update's size with the free space");
   app.add_flag("--virtual-clock", o.virtualClock, "Fixed 1/60 s frames without sleeping (tests)");
   app.add_flag("--dump-api", o.dumpApi, "Print the script API reference (Markdown) and exit");
 

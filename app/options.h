@@ -30,6 +30,8 @@ struct ClientOptions {
   std::string key;  // the Lua content key; empty: the build's default
   bool dumpApi = false;
   bool noUpdate = false;      // AppConst.IsUpdate = false
+  std::string updateKey;      // public key the update's control files must be signed with; empty: none
+  bool noSpaceCheck = false;  // AppConst::UpdateSpaceCheck = false
   bool virtualClock = false;  // fixed 1/60 s frames without sleeping (tests)
 };
 

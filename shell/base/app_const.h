@@ -44,6 +44,11 @@ struct AppConst {
   static inline std::string UserId;
   static inline int SocketPort = 0;
   static inline std::string SocketAddress;
+  // Update integrity: a public key file (PEM) that the server's control files must be signed with;
+  // empty: the package root's kUpdateKeyFile when it ships one, else no signature checks.
+  static inline std::string UpdateKeyFile;
+  // Refuse an update whose files do not fit the data root's free space, before anything is deleted.
+  static inline bool UpdateSpaceCheck = true;
 
   // The application data directory followed by "/".
   static std::string FrameworkRoot() { return FrameworkRoot(engine::Application::dataPath()); }
@@ -56,6 +61,8 @@ struct AppConst {
     UserId.clear();
     SocketPort = 0;
     SocketAddress.clear();
+    UpdateKeyFile.clear();
+    UpdateSpaceCheck = true;
   }
 };
 

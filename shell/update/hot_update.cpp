@@ -1,5 +1,6 @@
 #include "shell/update/hot_update.h"
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <optional>
 
 #include "assets/control_files.h"
+#include "assets/update_signature.h"
 #include "data/qv_util.h"
 #include "data/util.h"
 #include "engine/core/log.h"
@@ -364,8 +366,15 @@ engine::Task HotUpdate::RunVersionCheck() {
 
   auto req = std::make_shared<engine::UrlRequest>(url);
   co_await req;
-  if (!req->error().empty()) {
-    MyDebugger::Log("下载版本文件出错:{0}", req->error());
+  bool trusted = true;
+  if (req->error().empty()) {
+    engine::Task verify =
+        VerifySignature(BaseUrl() + std::string(kVersionTxt), std::string(kVersionTxt), req->bytes(), &trusted);
+    co_await verify;
+  }
+  versionRefused_ = !trusted;
+  if (!req->error().empty() || !trusted) {
+    MyDebugger::Log("下载版本文件出错:{0}", trusted ? req->error() : std::string("signature"));
     QvUtil::isTiShen = 0;
     if (hooks_.hideProgress) hooks_.hideProgress(true);
     owner_.StartCoroutine(RunUpdateDecision());
@@ -402,7 +411,7 @@ engine::Task HotUpdate::RunUpdateDecision() {
   }
   if (newverstr.empty()) {
     MyDebugger::Log("版本文件读取失败，不更新");
-    Notify(NotiConst::UPDATE_FAILURE);
+    Notify(NotiConst::UPDATE_FAILURE, std::string(versionRefused_ ? "Error" : ""));
     co_return;
   }
   Notify(NotiConst::UPDATE_CHECK);
@@ -423,15 +432,10 @@ engine::Task HotUpdate::RunUpdateDecision() {
   MyDebugger::Log("进入更新逻辑！");
   Analytics("event_end_check_ver");
   Analytics("event_start_update_ab");
-  auto req =
-      std::make_shared<engine::UrlRequest>(BaseUrl() + GameVersion + "/" + std::string(kFilesTxt) + "?v=" + stamp_);
-  co_await req;
-  if (decision != decision_) co_return;
-  if (!req->isDone() || !req->error().empty()) {
-    Notify(NotiConst::UPDATE_FAILURE);
-    co_return;
-  }
-  filesText = req->text();
+  bool fetched = false;
+  engine::Task list = FetchServerList(&fetched);
+  co_await list;
+  if (!fetched || decision != decision_) co_return;
   if (!EnsureDataRoot()) {
     Notify(NotiConst::UPDATE_FAILURE, std::string("Error"));
     co_return;
@@ -452,6 +456,28 @@ engine::Task HotUpdate::RunUpdateDecision() {
   }
   engine::Task download = RunDownload();
   co_await download;
+}
+
+engine::Task HotUpdate::FetchServerList(bool* fetched) {
+  const unsigned decision = decision_;
+  const std::string listUrl = BaseUrl() + GameVersion + "/" + std::string(kFilesTxt);
+  auto req = std::make_shared<engine::UrlRequest>(listUrl + "?v=" + stamp_);
+  co_await req;
+  if (decision != decision_) co_return;
+  if (!req->isDone() || !req->error().empty()) {
+    Notify(NotiConst::UPDATE_FAILURE);
+    co_return;
+  }
+  bool trusted = false;
+  engine::Task verify = VerifySignature(listUrl, GameVersion + "/" + std::string(kFilesTxt), req->bytes(), &trusted);
+  co_await verify;
+  if (decision != decision_) co_return;
+  if (!trusted) {
+    Notify(NotiConst::UPDATE_FAILURE, std::string("Error"));
+    co_return;
+  }
+  filesText = req->text();
+  *fetched = true;
 }
 
 engine::Task HotUpdate::InitializeAssets() {
@@ -542,6 +568,10 @@ engine::Task HotUpdate::PlanDownloads(std::string localListText, bool* planned) 
     if (decision != decision_) co_return;
   }
 
+  stale_.clear();
+  staleBytes_ = 0;
+  largestFile_ = 0;
+  std::unordered_set<std::string> staleSeen;
   KeyIndex recorded;                       // path -> its first entry; remote no longer moves
   mustUpdateFiles.reserve(remote.size());  // growing it moves every pair, in one frame
   for (size_t i = 0; i < remote.size(); ++i) {
@@ -553,13 +583,20 @@ engine::Task HotUpdate::PlanDownloads(std::string localListText, bool* planned) 
     size_t known = local.Find(e.name);
     bool current = known != KeyIndex::kNone && localEntries[known].md5 == md5;
     if (!current && engine::FileExists(target)) {
-      units += static_cast<size_t>(engine::FileLength(target).value_or(0) >> 16);
+      int64_t length = engine::FileLength(target).value_or(0);
+      units += static_cast<size_t>(length >> 16);
       current = DigestOrEmpty(target) == md5;
-      if (!current) engine::DeleteRecursive(target);
+      // Deleted when the download starts, after the space check: a refused or declined update leaves
+      // every file in place.
+      if (!current && staleSeen.insert(target).second) {
+        stale_.push_back(target);
+        staleBytes_ += length;
+      }
     }
     if (!current) {
       // A path listed twice is counted twice but fetched once, as the lists have always been read.
       fileSize += sizes[i];
+      largestFile_ = std::max(largestFile_, sizes[i]);
       ++mustNum;
       if (recorded.Insert(e.path, i) == i) mustUpdateFiles.emplace_back(e.path, md5 + "|" + e.path);
       MyDebugger::Log("要更新文件：{0} 大小：{1}", e.path, sizes[i]);
@@ -573,9 +610,96 @@ engine::Task HotUpdate::PlanDownloads(std::string localListText, bool* planned) 
   *planned = true;
 }
 
+bool HotUpdate::RoomForDownloads() const {
+  if (!AppConst::UpdateSpaceCheck || mustNum == 0) return true;
+  struct statvfs fsInfo {};
+  if (::statvfs(Folder(roots_.dataRoot).c_str(), &fsInfo) != 0) {
+    Log::Warning("cannot read the free space of " + roots_.dataRoot + "; the update goes on unchecked");
+    return true;
+  }
+  const int64_t free = static_cast<int64_t>(fsInfo.f_bavail) * static_cast<int64_t>(fsInfo.f_frsize);
+  // A retry may start while the stalled transfer's temporary file still exists: room for the largest
+  // one more, and for the new control files.
+  const int64_t margin = largestFile_ + static_cast<int64_t>(filesText.size()) + 4096;
+  const int64_t need =
+      fileSize > std::numeric_limits<int64_t>::max() - margin ? std::numeric_limits<int64_t>::max() : fileSize + margin;
+  const int64_t available = free + staleBytes_;
+  if (need <= available) return true;
+  Log::Error("not enough free space for the update: it needs " + std::to_string(need) + " bytes (" +
+             std::to_string(fileSize) + " to download and " + std::to_string(margin) +
+             " for temporary files), the file system of " + roots_.dataRoot + " has " + std::to_string(free) +
+             " bytes free (" + std::to_string(available) +
+             " with the outdated files it replaces); nothing was deleted or downloaded");
+  return false;
+}
+
+engine::Task HotUpdate::DeleteStaleFiles() {
+  const unsigned decision = decision_;
+  FrameBudget budget;
+  std::vector<std::string> stale = std::move(stale_);
+  stale_.clear();
+  for (const std::string& target : stale) {
+    engine::DeleteRecursive(target);
+    if (!budget.Spend(kDiskUnits)) continue;
+    engine::NextFrame frame;
+    co_await frame;
+    if (decision != decision_) co_return;
+  }
+}
+
+engine::Task HotUpdate::LoadUpdateKey() {
+  keyLoaded_ = true;
+  std::string source;
+  if (!AppConst::UpdateKeyFile.empty()) {
+    source = AppConst::UpdateKeyFile;
+    engine::IoResult<std::string> text = engine::ReadAllText(source);
+    if (!text) {
+      keyError_ = "the update key " + source + " cannot be read: " + text.error();
+      co_return;
+    }
+    updateKey_ = text.value();
+  } else {
+    source = roots_.packageRoot + std::string(kUpdateKeyFile);
+    engine::Task read = ReadPackageText(std::string(kUpdateKeyFile), &updateKey_);
+    co_await read;
+    if (updateKey_.empty()) co_return;  // the package ships no key: no checks, as always
+  }
+  if (std::string why = CheckPublicKey(updateKey_); !why.empty()) {
+    keyError_ = "the update key " + source + " is unusable: " + why;
+    updateKey_.clear();
+  }
+}
+
+engine::Task HotUpdate::VerifySignature(std::string fileUrl, std::string name, std::vector<uint8_t> bytes, bool* ok) {
+  if (!keyLoaded_) {
+    engine::Task load = LoadUpdateKey();
+    co_await load;
+  }
+  *ok = updateKey_.empty() && keyError_.empty();
+  if (*ok) co_return;
+  std::string why = keyError_;
+  if (why.empty()) {
+    auto req = std::make_shared<engine::UrlRequest>(fileUrl + std::string(kSignatureSuffix) + "?v=" + stamp_);
+    co_await req;
+    std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    why = !req->error().empty() ? "its signature file cannot be fetched: " + req->error()
+                                : VerifyDetached(updateKey_, data, req->text());
+  }
+  *ok = why.empty();
+  if (!*ok) Log::Error("update refused: " + name + " from " + fileUrl + " is not signed by the update key: " + why);
+}
+
 // ---- F ----
 
 engine::Task HotUpdate::RunDownload() {
+  const unsigned decision = decision_;
+  if (!RoomForDownloads()) {
+    Notify(NotiConst::UPDATE_FAILURE, std::string("Error"));
+    co_return;
+  }
+  engine::Task clean = DeleteStaleFiles();
+  co_await clean;
+  if (decision != decision_) co_return;
   Notify(NotiConst::UPDATE_START, std::to_string(mustNum) + "|" + std::to_string(fileSize));
   stamp_ = Stamp();
   std::vector<std::pair<std::string, std::string>> files = mustUpdateFiles;

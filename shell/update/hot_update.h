@@ -14,6 +14,16 @@
 // when this client made it (it holds kDataRootMarker) or when it is empty; "version.txt" and
 // "files.txt" are always replaced atomically, and only at the end of a complete download.
 //
+// Integrity (opt-in): with a public key (AppConst::UpdateKeyFile, or kUpdateKeyFile in the package
+// root) "version.txt" and "files.txt" are each accepted only with a valid detached signature fetched
+// beside them (same stamp), checked before they are parsed; a refusal ends the update with
+// "UpdateFailure" "Error" before anything is deleted. Each file has its own signature over its own bytes,
+// so one file's signature never vouches for another. Free space: when the download starts, before the
+// outdated files are deleted (they wait for it, so a declined or refused update keeps them), the
+// planned download (plus room for one more transfer's temporary file) must fit the data root's file
+// system (AppConst::UpdateSpaceCheck); otherwise "UpdateFailure" "Error". A transfer that hits a full
+// disk leaves no partial file (engine/io/http_client.h) and fails its MD5 check like any other.
+//
 // Threading: stages run on the main thread. OnThreadCompleted runs on the download worker's threads and
 // touches only the shared inbox (a locked list and an atomic flag), which outlives the HotUpdate so a
 // late report after shutdown is harmless. Lifetime: owned by the game manager; its tasks end with it.
@@ -107,6 +117,9 @@ class HotUpdate {
   engine::Task RunUpdateDecision();
   engine::Task RunDownload();
   engine::Task DownloadOne(std::string remoteMd5, std::string rel, bool* ok);
+  // Decision steps 8-9: the server's list, its signature checked when a key is set; `*fetched` stays
+  // false when the stage must end (the failure is already sent) or a newer decision has started.
+  engine::Task FetchServerList(bool* fetched);
   // Updates off: the asset manager's Initialize, then the script start.
   engine::Task InitializeAssets();
   // Decision step 6: newver, GameVersion and the data root's version; false (failure sent) when one of
@@ -122,6 +135,13 @@ class HotUpdate {
   // Decision steps 9-10, spread over frames for a long list; `*planned` stays false when the stage must
   // end (the failure is already sent) or a newer decision has started.
   engine::Task PlanDownloads(std::string localListText, bool* planned);
+  // Whether the planned files fit the data root's free space (true when the check is off).
+  bool RoomForDownloads() const;
+  engine::Task DeleteStaleFiles();
+  // `*ok`: no key is configured, or `bytes` (fetched from fileUrl, without its query) carry a valid
+  // signature; otherwise the refusal naming `name` is logged.
+  engine::Task VerifySignature(std::string fileUrl, std::string name, std::vector<uint8_t> bytes, bool* ok);
+  engine::Task LoadUpdateKey();
 
   void Notify(std::string_view name, std::any body = std::string());
   void Analytics(const std::string& param);
@@ -134,4 +154,11 @@ class HotUpdate {
   std::shared_ptr<DownloadInbox> inbox_ = std::make_shared<DownloadInbox>();
   std::string stamp_;
   unsigned decision_ = 0;  // bumped by ResetUpdate: an older decision still planning stops
+  bool keyLoaded_ = false;
+  std::string updateKey_;           // PEM; empty: no signature checks
+  std::string keyError_;            // a configured key that is unusable: every check fails with this
+  bool versionRefused_ = false;     // the version file failed its signature check
+  std::vector<std::string> stale_;  // planned deletions, done once the space check passed
+  int64_t staleBytes_ = 0;
+  int64_t largestFile_ = 0;
 };

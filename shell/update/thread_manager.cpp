@@ -120,7 +120,9 @@ void ThreadManager::Core::OnDownloadFile(const ThreadEvent& ev) {
       [weak](int64_t received, int64_t) {
         if (auto self = weak.lock()) self->OnProgress(received);
       },
-      [weak](const engine::HttpResult&) {
+      [weak](const engine::HttpResult& r) {
+        // The MD5 check reports the failure; this line says why (a full disk, a 404) for whoever reads the log.
+        if (!r.ok()) engine::Log::Error("download failed: " + r.error);
         if (auto self = weak.lock()) self->OnCompleted();
       });
   {

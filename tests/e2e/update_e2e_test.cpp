@@ -104,6 +104,59 @@ TEST_F(GameUpdateTest, FirstStartExtractsAndUpdatesThenASecondStartHasNothingToD
   EXPECT_EQ(ReadFile(data / "version.txt"), "2|1001");
 }
 
+// A release signed by qvpack and checked by the client through nginx; then the same release with one
+// byte of its list changed on the server.
+TEST_F(GameUpdateTest, SignedReleaseUpdatesAndATamperedListIsRefused) {
+  const std::string key = (scratch_ / "keys/release.key").string();
+  fs::create_directories(scratch_ / "keys");
+  Qvpack({"keygen", key});
+  Qvpack({"update", v2_.string(), www_.string(), "--sign-key", key});
+  auto server = StartNginx();
+  if (!server) QV_SKIP_OR_FAIL(qv_test::kMissingNginx);
+  ASSERT_TRUE(server->running());
+  struct Case {
+    const char* name;
+    bool tampered;
+  };
+  for (const Case c : {Case{"signed", false}, Case{"tampered", true}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path persistent = scratch_ / (std::string("persistent-") + c.name);
+    const fs::path data = persistent / "quelt_windows";
+    if (c.tampered) {
+      std::string list = ReadFile(www_ / "1001/files.txt");
+      list[list.find('|') + 1] ^= 1;  // a digit of the first MD5
+      qvpack_test::WriteFile(www_ / "1001/files.txt", list);
+    }
+    std::vector<std::string> args =
+        ClientArgs(app_, persistent, server->url(), scratch_ / (std::string(c.name) + ".jsonl"));
+    // A refused update waits for the player's retry: the frame limit ends the run.
+    args.insert(args.end(), {"--update-key", key + ".pub", "--max-frames", "60"});
+    const std::string accessBefore = server->AccessLog();
+    ClientRun run = RunClient(args, c.name);
+    const std::string trace = run.events.Summary() + run.err;
+    EXPECT_EQ(run.code, 0) << trace;
+    if (!c.tampered) {
+      EXPECT_TRUE(run.events.Notified("UpdateFinish", "")) << trace;
+      EXPECT_TRUE(run.events.Logged("Game.OnInitOK v2")) << trace;
+      EXPECT_EQ(ReadFile(data / "version.txt"), "2|1001");
+      continue;
+    }
+    EXPECT_THAT(run.events.Bodies("UpdateFailure"), ElementsAreArray({std::optional<std::string>("Error")})) << trace;
+    EXPECT_TRUE(run.events.Bodies("UpdateStart").empty()) << trace;
+    const auto errors = run.events.Logs("error");
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& e) {
+      return e.rfind("update refused: 1001/files.txt ", 0) == 0;
+    })) << trace;
+    EXPECT_EQ(ReadFile(data / "version.txt"), "1|1000");
+    EXPECT_EQ(ReadFile(data / "files.txt"), ReadFile(v1_ / "files.txt"));
+    const std::string access = server->AccessLog().substr(accessBefore.size());
+    EXPECT_TRUE(HasStampedGet(access, "/1001/files.txt.sig", " HTTP/")) << access;
+    EXPECT_FALSE(HasStampedGet(access, "/1001/lua/lua_logic.assetbundle", " HTTP/"))
+        << "a file of the refused list was fetched\n"
+        << access;
+  }
+}
+
 TEST_F(GameUpdateTest, ServerDownSkipsTheUpdateAndStartsTheScripts) {
   const int closed = FreeLoopbackPort();
   ASSERT_GT(closed, 0);

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/qvpack/build.h"
+#include "tools/qvpack/keygen.h"
 #include "tools/qvpack/list.h"
 #include "tools/qvpack/package.h"
 #include "tools/qvpack/serve.h"
@@ -28,6 +29,7 @@ struct Args {
   UpdateOptions update;
   std::string bundle, key = DefaultContentKey();
   std::string serveDir, host = "127.0.0.1";
+  std::string keyOut;
   int port = 8080;
 };
 
@@ -80,6 +82,15 @@ void DefineUpdate(CLI::App& app, Args& a) {
                   "buildversion.txt")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  cmd->add_option("--sign-key", a.update.signKey,
+                  "Ed25519 private key (qvpack keygen): writes version.txt.sig and files.txt.sig")
+      ->check(CLI::ExistingFile);
+}
+
+void DefineKeygen(CLI::App& app, Args& a) {
+  auto* cmd = app.add_subcommand("keygen", "Make an Ed25519 key pair for signing updates");
+  cmd->footer("Writes OUT (the private key, mode 0600) and OUT.pub (the public key for clients); never overwrites.");
+  cmd->add_option("OUT", a.keyOut, "Private key file to create")->required();
 }
 
 void DefineList(CLI::App& app, Args& a) {
@@ -138,6 +149,11 @@ int Dispatch(CLI::App& app, Args& a, std::ostream& out, std::ostream& err) {
     if (ok) out << "Updated " << a.update.server.string() << ": version.txt is " << line << std::endl;
     return Report(ok, "update", error, err);
   }
+  if (app.get_subcommand("keygen")->parsed()) {
+    const bool ok = RunKeygen(a.keyOut, error);
+    if (ok) out << "Wrote the private key " << a.keyOut << " and the public key " << a.keyOut << ".pub" << std::endl;
+    return Report(ok, "keygen", error, err);
+  }
   if (app.get_subcommand("list")->parsed()) return Report(ListBundle(a.bundle, a.key, out, error), "list", error, err);
   return ServeUntilSignal(a.serveDir, a.host, a.port, out, err);
 }
@@ -155,6 +171,7 @@ int RunQvpack(int argc, const char* const* argv, std::ostream& out, std::ostream
   DefineUpdate(app, a);
   DefineList(app, a);
   DefineServe(app, a);
+  DefineKeygen(app, a);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
