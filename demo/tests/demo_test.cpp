@@ -6,6 +6,7 @@
 #include <sndfile.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -22,6 +23,17 @@
 #include "tools/qvpack/package.h"
 #include "tools/qvpack/serve.h"
 #include "tools/qvpack/update.h"
+
+// The test's own PNG reader (static, so it cannot clash with the engine's copy of the decoder).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -305,6 +317,82 @@ void ExpectSpeechAndClickAtTheEffectVolume(const ClientRun& run, const std::vect
   EXPECT_NEAR(clickGain, volume, 0.05 * volume);
 }
 
+// A decoded screenshot: RGBA, top row first, read at screen points counted from the bottom.
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+
+  std::array<int, 3> At(int x, int y) const {
+    const uint8_t* p = &rgba[(static_cast<size_t>(height - 1 - y) * width + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  // Whether some pixel within `radius` of (x, y) has colour `rgb`, each channel within `tolerance`.
+  bool Holds(int x, int y, int radius, std::array<int, 3> rgb, int tolerance) const {
+    for (int yy = std::max(0, y - radius); yy <= std::min(height - 1, y + radius); ++yy)
+      for (int xx = std::max(0, x - radius); xx <= std::min(width - 1, x + radius); ++xx) {
+        const auto c = At(xx, yy);
+        if (std::abs(c[0] - rgb[0]) <= tolerance && std::abs(c[1] - rgb[1]) <= tolerance &&
+            std::abs(c[2] - rgb[2]) <= tolerance)
+          return true;
+      }
+    return false;
+  }
+};
+
+Shot ReadShot(const fs::path& file) {
+  const std::string bytes = qvpack_test::ReadFile(file);
+  Shot shot;
+  int channels = 0;
+  stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
+                                      &shot.width, &shot.height, &channels, 4);
+  if (!px) {
+    ADD_FAILURE() << "cannot decode " << file << ": " << stbi_failure_reason();
+    return {};
+  }
+  shot.rgba.assign(px, px + static_cast<size_t>(shot.width) * shot.height * 4);
+  stbi_image_free(px);
+  return shot;
+}
+
+// The numbers the chat screen logged in "ChatPanel.Points(...)": where the first item picture's
+// centre and the two lines of its link are on the screen.
+std::vector<int> ChatPoints(const ClientRun& run) {
+  const std::string mark = "[demo] ChatPanel.Points(";
+  for (const std::string& text : run.Texts("log", "text"))
+    if (auto at = text.find(mark); at != std::string::npos) {
+      std::vector<int> out;
+      std::istringstream in(text.substr(at + mark.size()));
+      for (std::string n; std::getline(in, n, ',');) out.push_back(std::stoi(n));
+      return out;
+    }
+  return {};
+}
+
+// The chat screen is the last thing shown, so the final frame holds it: the item picture fills the
+// gap its tag left (its own fill colour at the centre), and the link's text, on both of its lines,
+// is drawn in the link colour #171DFF.
+void ExpectTheChatScreen(const ClientRun& run, const fs::path& screenshot) {
+  EXPECT_TRUE(run.Logged("[demo] Account.HyperlinkListener(\"item_1001\")"));
+  const std::vector<int> p = ChatPoints(run);
+  std::string chat;
+  for (const std::string& text : run.Texts("log", "text"))
+    if (text.find("ChatPanel") != std::string::npos) chat += text + "\n";
+  ASSERT_EQ(p.size(), 6u) << "no chat screen points in the log:\n" << chat;
+  const Shot shot = ReadShot(screenshot);
+  ASSERT_GT(shot.width, 0);
+  const std::array<int, 3> fill = {demo_art::kItemIconFill[0], demo_art::kItemIconFill[1], demo_art::kItemIconFill[2]};
+  const auto c = shot.At(p[0], p[1]);
+  EXPECT_TRUE(shot.Holds(p[0], p[1], 0, fill, 3))
+      << "icon centre " << p[0] << "," << p[1] << " is " << c[0] << " " << c[1] << " " << c[2];
+  constexpr std::array<int, 3> kLink = {0x17, 0x1D, 0xFF};
+  for (int line : {0, 1}) {
+    const int x = p[2 + 2 * line], y = p[3 + 2 * line];
+    EXPECT_TRUE(shot.Holds(x, y, 6, kLink, 12)) << "link line " << line + 1 << " near " << x << "," << y;
+  }
+  // Away from the link (the picture's middle) there is no link colour.
+  EXPECT_FALSE(shot.Holds(p[0], p[1], 3, kLink, 12));
+}
+
 TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   if (!qv_test::Executable(ClientBinary())) QV_SKIP_OR_FAIL(qv_test::kMissingClient);
   std::string error;
@@ -328,8 +416,10 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   ASSERT_EQ(first.status, 0);
   ASSERT_FALSE(first.Of("exit").empty());
   EXPECT_EQ(first.Of("exit").back().value("reason", ""), "quit");
-  EXPECT_THAT(ScriptCalls(first), ElementsAre("Network.Start", "Game.OnInitOK", "PlatformSdk.ExitPanel",
-                                              "Network.kickout", "Network.Unload"));
+  // The chat screen's link tap and its typewriter's end call into the scripts before the exit.
+  EXPECT_THAT(ScriptCalls(first),
+              ElementsAre("Network.Start", "Game.OnInitOK", "Account.HyperlinkListener", "CsCall.WriterEnd",
+                          "PlatformSdk.ExitPanel", "Network.kickout", "Network.Unload"));
   std::set<std::string> downloaded;
   for (const Json& e : first.Of("notify"))
     if (e.value("name", "") == "UpdateDownload") downloaded.insert(fs::path(e.value("body", "")).filename());
@@ -344,6 +434,7 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   ExpectStarsFromThePool(first);
   for (const Json& e : first.Of("log")) EXPECT_NE(e.value("level", ""), "error") << e.dump();
   EXPECT_TRUE(fs::exists(At("shot.png")));
+  ExpectTheChatScreen(first, At("shot.png"));
   // The music plays from the session's start until the toggle turns it off; the end is silent.
   const std::vector<float> heard = ReadWav(At("audio1.wav"));
   EXPECT_GT(LoudestHalfSecond(heard), 0.05);
@@ -367,8 +458,9 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   ASSERT_EQ(second.status, 0);
   EXPECT_THAT(second.Texts("tips", "text"), ::testing::Contains("检查更新完毕，准备进入游戏。"));
   EXPECT_THAT(second.Texts("notify", "name"), ::testing::Not(::testing::Contains("UpdateDownload")));
-  EXPECT_THAT(ScriptCalls(second), ElementsAre("Network.Start", "Game.OnInitOK", "PlatformSdk.ExitPanel",
-                                               "Network.kickout", "Network.Unload"));
+  EXPECT_THAT(ScriptCalls(second),
+              ElementsAre("Network.Start", "Game.OnInitOK", "Account.HyperlinkListener", "CsCall.WriterEnd",
+                          "PlatformSdk.ExitPanel", "Network.kickout", "Network.Unload"));
 }
 
 // The demo's own UI test (demo/tests/ui_test.lua) clicks through the main panel in place of the

@@ -23,6 +23,8 @@ struct Rgba {
   double r, g, b, a;
 };
 
+constexpr Rgba kItemFill = {kItemIconFill[0] / 255.0, kItemIconFill[1] / 255.0, kItemIconFill[2] / 255.0, 1};
+
 // A picture as a function of the pixel centre in [0, 1] coordinates (y down).
 using Shader = std::function<Rgba(double x, double y, int w, int h)>;
 
@@ -129,6 +131,26 @@ Rgba Loading(double x, double y, int w, int h) {
     c = Mix(c, {1, 1, 0.9, 1}, glow);
   }
   return c;
+}
+
+// Chat icons: a flat fill with a rim, so the middle of each shows exactly its fill colour (the
+// demo's test looks for it in the gap the text leaves).
+Rgba Icon(double x, double y, int w, int h, Rgba fill, double radius) {
+  double d = RoundRect(x, y, w, h, radius);
+  Rgba c = d > -4 ? Rgba{1, 1, 1, 1} : fill;
+  c.a = Cover(d);
+  return c;
+}
+Rgba ItemIcon(double x, double y, int w, int h) { return Icon(x, y, w, h, kItemFill, 10); }
+Rgba GearIcon(double x, double y, int w, int h) { return Icon(x, y, w, h, {0.95, 0.55, 0.15, 1}, 4); }
+Rgba EmojiIcon(double x, double y, int w, int h) {
+  Rgba c = Icon(x, y, w, h, {1, 0.85, 0.2, 1}, w / 2.0);
+  // Two eyes and a smile, away from the middle.
+  double px = x * w, py = y * h;
+  double eyes = std::min(std::hypot(px - w * 0.35, py - h * 0.35), std::hypot(px - w * 0.65, py - h * 0.35)) - w * 0.07;
+  double smile = std::abs(std::hypot(px - w * 0.5, py - h * 0.45) - w * 0.25) - w * 0.04;
+  if (py < h * 0.6) smile = 1e9;
+  return Mix(c, {0.3, 0.15, 0.05, c.a}, Cover(std::min(eyes, smile)));
 }
 
 std::vector<uint8_t> Picture(int w, int h, const Shader& shade) { return EncodePng(w, h, Draw(w, h, shade)); }
@@ -260,6 +282,10 @@ std::vector<ArtFile> MakeAll() {
       {"bundles/ui_common/check.png", Picture(80, 80, Check)},
       {"bundles/fx_star/star.png", Picture(128, 128, Star)},
       {"zzq_res/zzq_loading.png", Picture(360, 640, Loading)},
+      // The chat screen's inline pictures, one sprite bundle per picture family.
+      {"bundles/tex_item/item_1001.png", Picture(64, 64, ItemIcon)},
+      {"bundles/tex_arm/Gear_2001.png", Picture(64, 64, GearIcon)},
+      {"bundles/tex_emoji/emoji_1.png", Picture(64, 64, EmojiIcon)},
       {"bundles/audio_ui/click.wav", EncodeWav(Tones({1320}, 0.09, 45, kRate), kRate)},
       {"bundles/audio_ui/jingle.wav", EncodeWav(Tones({523.25, 659.25, 783.99, 1046.5}, 0.3, 6, kRate), kRate)},
       // The music: a slow arpeggio that loops (the sound manager's default track "bgm").

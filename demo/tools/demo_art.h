@@ -17,6 +17,9 @@ struct ArtFile {
   std::vector<uint8_t> bytes;
 };
 
+// The fill of the item icon (bundles/tex_item/item_1001.png), RGB.
+inline constexpr uint8_t kItemIconFill[3] = {40, 200, 90};
+
 // Every generated file, in a fixed order.
 std::vector<ArtFile> MakeAll();
 

@@ -5,6 +5,7 @@ require("Common.Trace")
 require("Common.PlatformSdk")
 require("Logic.PlayerManager")
 require("UI.Main.MainPanel")
+require("UI.Main.ChatPanel")
 
 function Main()
   Trace("Main", Util.platform(), Application.version)
