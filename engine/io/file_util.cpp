@@ -229,6 +229,21 @@ IoResult<fs::path> MoveAside(const fs::path& raw, std::string_view suffix) {
   return IoResult<fs::path>::Fail(Why("cannot move", path, ec.message()));
 }
 
+std::optional<fs::path> SameCopyAside(const fs::path& raw, std::string_view suffix, std::string_view bytes) {
+  const fs::path path = Native(raw);
+  for (int n = 0; n < 1000; ++n) {
+    fs::path candidate = path;
+    candidate += std::string(suffix) + (n == 0 ? std::string() : "." + std::to_string(n));
+    std::error_code ec;
+    if (!fs::exists(candidate, ec)) return std::nullopt;  // names are taken in order, so none follows
+    if (fs::is_regular_file(candidate, ec) && fs::file_size(candidate, ec) == bytes.size() && !ec) {
+      IoResult<std::string> text = ReadAllText(candidate);
+      if (text && text.value() == bytes) return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
 IoResult<fs::path> WriteAside(const fs::path& raw, std::string_view suffix, std::string_view bytes) {
   fs::path path = Native(raw), name;
   std::string error;

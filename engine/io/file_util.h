@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,6 +85,10 @@ IoStatus CopyFile(const std::filesystem::path& from, const std::filesystem::path
 // "<path><suffix>.1", "<path><suffix>.2", ..., never replacing a file already there. MoveAside moves the
 // file there; WriteAside leaves it and writes `bytes` (its contents as read) there. Both return the name.
 IoResult<std::filesystem::path> MoveAside(const std::filesystem::path& path, std::string_view suffix);
+// The name of a file set aside for `path` under `suffix` (as MoveAside/WriteAside name them) that holds
+// exactly `bytes`; none when no such copy exists.
+std::optional<std::filesystem::path> SameCopyAside(const std::filesystem::path& path, std::string_view suffix,
+                                                   std::string_view bytes);
 IoResult<std::filesystem::path> WriteAside(const std::filesystem::path& path, std::string_view suffix,
                                            std::string_view bytes);
 

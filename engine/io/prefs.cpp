@@ -133,7 +133,10 @@ void PrefStore::Load() {
   std::string what = "preference file '" + name + "': skipped " + std::to_string(bad.size()) + " bad " +
                      (bad.size() == 1 ? "entry" : "entries") + " ('" + bad.front() + "'" +
                      (bad.size() > 1 ? ", ..." : "") + ")";
-  IoResult<std::filesystem::path> copy = WriteAside(*file_, ".bad", text.value());
+  // A client that keeps starting without saving meets the same file each time: one copy of it is enough.
+  std::optional<std::filesystem::path> kept = SameCopyAside(*file_, ".bad", text.value());
+  IoResult<std::filesystem::path> copy =
+      kept ? IoResult<std::filesystem::path>(*kept) : WriteAside(*file_, ".bad", text.value());
   if (copy) {
     Log::Error(what + "; the file as it was is kept at '" + NormalizePath(copy.value().string()) + "'");
   } else {

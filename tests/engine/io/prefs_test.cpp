@@ -177,6 +177,28 @@ TEST_F(PrefsTest, BadEntryIsSkippedAndTheOthersKept) {
   }
 }
 
+// A client that starts again and again without saving meets the same bad file each time; it keeps one
+// copy of it, and a changed file gets a copy of its own.
+TEST_F(PrefsTest, StartsWithoutASaveKeepOneCopyOfTheSameBadFile) {
+  const std::string text = "{\"a\": 5, \"b\": {\"int\": 2}}";
+  WriteFile(text);
+  for (int start = 0; start < 3; ++start) {
+    ScopedLogCapture log;
+    PrefStore store(file_);
+    EXPECT_EQ(store.GetInt("b"), 2);
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_NE(log.entries()[0].text.find("'" + (root_ / "prefs.json.bad").string() + "'"), std::string::npos)
+        << log.entries()[0].text;
+  }
+  EXPECT_FALSE(fs::exists(root_ / "prefs.json.bad.1"));
+
+  const std::string changed = "{\"a\": 6, \"b\": {\"int\": 2}}";
+  WriteFile(changed);
+  PrefStore store(file_);
+  EXPECT_EQ(ReadAllText(root_ / "prefs.json.bad.1").value_or("<missing>"), changed);
+  EXPECT_EQ(ReadAllText(root_ / "prefs.json.bad").value_or("<missing>"), text);
+}
+
 TEST_F(PrefsTest, UnreadableOrUnwritablePlaceIsReported) {
   fs::create_directories(file_);  // a directory where the file should be
   ScopedLogCapture log;
