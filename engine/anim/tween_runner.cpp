@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/player.h"
+#include "engine/core/player_installation.h"
 #include "engine/core/time.h"
 
 namespace engine {
@@ -12,10 +13,8 @@ struct RunnerState {
   std::vector<TweenPtr> tweens;
   bool updating = false;
   bool finished = false;  // some tween in the list stopped since the last compaction
-  // Held by the Player's hook: when the Player drops its hooks the token goes and the tweens are killed;
-  // the weak reference tells the next Add to install on a new Player, even one at the same address.
-  Player* player = nullptr;
-  std::weak_ptr<int> token;
+  // When the Player drops its hooks, the tweens are killed.
+  PlayerInstallation installed;
 };
 RunnerState& S() {
   static RunnerState s;
@@ -28,15 +27,10 @@ void Compact() {
 }
 
 void EnsureInstalled() {
-  RunnerState& s = S();
   Player* p = Player::Current();
-  if (!p || (s.player == p && !s.token.expired())) return;
-  std::shared_ptr<int> token(new int(0), [](int* i) {
-    delete i;
-    TweenRunner::KillAll();
-  });
-  s.player = p;
-  s.token = token;
+  if (!p) return;
+  std::shared_ptr<int> token = S().installed.Claim(*p, [] { TweenRunner::KillAll(); });
+  if (!token) return;
   p->AddHook(FrameStage::Animate, [token] { TweenRunner::Update(Time::deltaTime(), Time::unscaledDeltaTime()); });
 }
 

@@ -8,18 +8,14 @@
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_types.h"
 #include "engine/core/player.h"
+#include "engine/core/player_installation.h"
 #include "engine/core/time.h"
 
 namespace engine {
 
 namespace {
-// As in UIRuntime: the hook holds the token, so a new Player (even at the old address) installs again.
-struct Installed {
-  Player* player = nullptr;
-  std::weak_ptr<int> token;
-};
-Installed& Current() {
-  static Installed i;
+PlayerInstallation& Installed() {
+  static PlayerInstallation i;
   return i;
 }
 long long FramesAt(double seconds) { return std::llround(seconds * kMixFrequency); }
@@ -33,12 +29,9 @@ AudioMixer& AudioMixer::Get() {
 }
 
 void AudioMixer::Install(Player& player) {
-  Installed& in = Current();
-  if (in.player == &player && !in.token.expired()) return;
+  std::shared_ptr<int> token = Installed().Claim(player);
+  if (!token) return;
   RegisterAudioTypes();
-  auto token = std::make_shared<int>(0);
-  in.player = &player;
-  in.token = token;
   Get().Reset(Time::unscaledTimeAsDouble());
   player.AddHook(FrameStage::FrameEnd, [token] { Get().FrameEnd(); });
 }

@@ -7,6 +7,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
+#include "engine/core/player_installation.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/ui/canvas.h"
@@ -31,8 +32,7 @@ struct Step {
 struct State {
   std::deque<Step> queue;
   int writtenAt = 0;  // Time::frameCount() when the front step was written
-  Player* player = nullptr;
-  std::weak_ptr<int> token;  // as in UIRuntime: expires with the Player's hooks
+  PlayerInstallation installed;
 };
 
 State& S() {
@@ -66,11 +66,9 @@ void AtFrameEnd() {
 void EnsureHooked() {
   UIRuntime::EnsureInstalled();  // the input stage that takes the live state each frame
   Player* p = Player::Current();
-  State& s = S();
-  if (!p || (s.player == p && !s.token.expired())) return;
-  auto token = std::make_shared<int>(0);
-  s.player = p;
-  s.token = token;
+  if (!p) return;
+  std::shared_ptr<int> token = S().installed.Claim(*p);
+  if (!token) return;
   p->AddHook(FrameStage::FrameEnd, [token] { AtFrameEnd(); });
 }
 

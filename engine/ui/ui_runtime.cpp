@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/player.h"
+#include "engine/core/player_installation.h"
 #include "engine/input/input.h"
 #include "engine/render/frame_buffer.h"
 #include "engine/ui/canvas.h"
@@ -13,25 +14,16 @@
 namespace engine {
 
 namespace {
-// The hooks hold the token; when the Player goes, its hooks and the token go with it, and the weak
-// reference tells the next EnsureInstalled to install again even if a new Player reuses the address.
-struct Installed {
-  Player* player = nullptr;
-  std::weak_ptr<int> token;
-};
-Installed& Current() {
-  static Installed i;
+PlayerInstallation& Installed() {
+  static PlayerInstallation i;
   return i;
 }
 }  // namespace
 
 void UIRuntime::Install(Player& player) {
-  Installed& in = Current();
-  if (in.player == &player && !in.token.expired()) return;
+  std::shared_ptr<int> token = Installed().Claim(player);
+  if (!token) return;
   RegisterUiTypes();
-  auto token = std::make_shared<int>(0);
-  in.player = &player;
-  in.token = token;
   player.AddHook(FrameStage::Input, [token] { Input::BeginFrame(); });
   player.AddHook(FrameStage::Layout, [token] {
     Canvas::ForceUpdateCanvases();
