@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <limits>
+
 #include "engine/assets/texture2d.h"
 #include "engine/render/screen_capture.h"
 
@@ -61,8 +64,30 @@ TEST(Rasterizer, DegenerateAndOffscreenQuadsDrawNothing) {
   Vector2 off[4];
   Box(off, -10, -10, -5, -5);
   DrawQuad(fb, off, Color::white(), {});
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  for (auto [x0, y0, x1, y1] : {std::array{-inf, -inf, inf, inf}, std::array{0.f, 0.f, nan, 4.f},
+                                 std::array{nan, nan, nan, nan}, std::array{0.f, -inf, 4.f, 4.f}}) {
+    Box(off, x0, y0, x1, y1);
+    DrawQuad(fb, off, Color::white(), {});
+    FillScreenRect(fb, Rect(x0, y0, x1 - x0, y1 - y0), {255, 255, 255, 255});
+  }
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(fb.GetPixel(x, y).r, 0);
+}
+
+TEST(Rasterizer, HugeQuadsAndTextureCoordinatesClampInsteadOfOverflowing) {
+  FrameBuffer fb(4, 4);
+  fb.Clear({0, 0, 0, 255});
+  Texture2D tex(1, 1, TextureFormat::RGB24, false);
+  tex.SetPixel(0, 0, Color::green());
+  QuadSource src;
+  src.texture = &tex;
+  src.uvTL = {-1e30f, 1e30f}, src.uvTR = {1e30f, 1e30f}, src.uvBL = {-1e30f, -1e30f};
+  Vector2 c[4];
+  Box(c, -1e15f, -1e15f, 1e15f, 1e15f);
+  DrawQuad(fb, c, Color::white(), src);
+  EXPECT_EQ(fb.GetPixel(0, 0), (Color32{0, 255, 0, 255}));
+  EXPECT_EQ(fb.GetPixel(3, 3), (Color32{0, 255, 0, 255}));
 }
 
 TEST(ScreenCapture, ReadPixelsClipsToFrameAndTexture) {
