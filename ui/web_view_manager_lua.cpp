@@ -6,6 +6,6 @@ void RegisterWebViewManagerLua(engine::LuaState& lua) {
   using W = WebViewManager;
   engine::LuaClass<W>(lua, "WebViewManager")
       .Base<engine::Behaviour>()
-      .Property<&W::url>("url")
+      .Property<&W::url, &W::url>("url")
       .Method<&W::OpenUrl>("OpenUrl");
 }

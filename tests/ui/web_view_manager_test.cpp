@@ -112,13 +112,14 @@ TEST_F(WebViewManagerTest, ClosingGivesCloseOnceEvenAfterASecondOpenUrl) {
 
 TEST_F(WebViewManagerTest, AScriptReopeningFromItsCloseHandlerGetsALivePage) {
   SetGlobal("mgr", mgr);
-  lua->DoString("WenJuanPanel.OnWebViewClose = function(t) log[#log + 1] = t; if t == 'close' then mgr:OpenUrl() end end");
+  lua->DoString("WenJuanPanel.OnWebViewClose = function(t) log[#log + 1] = t; if t == 'close' then mgr.url = 'http://127.0.0.1:1/again.html'; mgr:OpenUrl() end end");
   engine::WebView* first = Open();
   first->RequestClose();
   EXPECT_EQ(Calls(), "close");
   engine::Ref<engine::WebView> second = mgr->_webView;
   ASSERT_TRUE(second);
   EXPECT_NE(second.get(), first);
+  EXPECT_EQ(mgr->url, "http://127.0.0.1:1/again.html");
   Frames(1);
   ASSERT_TRUE(second) << "not the closing one";
   Message(second.get(), {{"a", "1"}});
