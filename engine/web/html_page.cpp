@@ -77,9 +77,7 @@ char32_t NextCodePoint(const char*& p) {
   return cp;
 }
 
-Color ToColor(const litehtml::web_color& c) {
-  return Color::FromColor32({c.red, c.green, c.blue, c.alpha});
-}
+Color ToColor(const litehtml::web_color& c) { return Color::FromColor32({c.red, c.green, c.blue, c.alpha}); }
 
 struct Box {
   int x0, y0, x1, y1;  // y down
@@ -142,7 +140,10 @@ class HtmlPage::Container final : public litehtml::document_container {
     auto f = std::make_unique<WebFont>();
     f->size = std::max(1, size);
     bool bold = weight >= 600, it = italic == litehtml::fontStyleItalic;
-    f->style = bold && it ? FontStyle::BoldAndItalic : bold ? FontStyle::Bold : it ? FontStyle::Italic : FontStyle::Normal;
+    f->style = bold && it ? FontStyle::BoldAndItalic
+               : bold     ? FontStyle::Bold
+               : it       ? FontStyle::Italic
+                          : FontStyle::Normal;
     f->decoration = decoration;
     f->ascent = static_cast<int>(std::lround(glyphs().Ascent(f->size)));
     f->descent = static_cast<int>(std::lround(glyphs().Descent(f->size)));
@@ -179,7 +180,8 @@ class HtmlPage::Container final : public litehtml::document_container {
       GlyphRef g = glyphs().Glyph(NextCodePoint(p), f->size, f->style);
       if (!g->coverage.empty()) {
         float x0 = std::round(pen) + g->left, top = static_cast<float>(baseline - g->top);
-        Vector2 q[4] = {{x0, H - top}, {x0 + g->width, H - top}, {x0 + g->width, H - top - g->height}, {x0, H - top - g->height}};
+        Vector2 q[4] = {
+            {x0, H - top}, {x0 + g->width, H - top}, {x0 + g->width, H - top - g->height}, {x0, H - top - g->height}};
         QuadSource src;
         src.coverage = g->coverage.data();
         src.coverageWidth = g->width;
@@ -190,7 +192,8 @@ class HtmlPage::Container final : public litehtml::document_container {
     }
     int thick = std::max(1, f->size / 14);
     int w = static_cast<int>(std::lround(pen)) - pos.x;
-    if (f->decoration & litehtml::font_decoration_underline) FillBox({pos.x, baseline + 1, pos.x + w, baseline + 1 + thick}, c);
+    if (f->decoration & litehtml::font_decoration_underline)
+      FillBox({pos.x, baseline + 1, pos.x + w, baseline + 1 + thick}, c);
     if (f->decoration & litehtml::font_decoration_linethrough) {
       int y = baseline - f->ascent / 3;
       FillBox({pos.x, y, pos.x + w, y + thick}, c);

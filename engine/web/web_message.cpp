@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-
 namespace engine {
 
 namespace {
@@ -74,8 +73,12 @@ std::string ResolveUrl(const std::string& base, const std::string& ref) {
     size_t slash = rest.find_first_of("/?#", 2);
     origin += std::string(rest.substr(0, slash));
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+  } else if (rest.empty() || rest[0] != '/') {
+    // jar:file://PACKAGE!/ENTRY resolves inside its file address; other opaque bases cannot resolve.
+    return UrlScheme(rest).empty() ? ref : origin + ResolveUrl(std::string(rest), ref);
   }
   std::string_view path = rest.substr(0, rest.find_first_of("?#"));
+  if (path.empty()) path = "/";
   if (ref.substr(0, 2) == "//") return scheme + ":" + ref;
   if (ref[0] == '#') return origin + std::string(rest.substr(0, rest.find('#'))) + ref;
   if (ref[0] == '?') return origin + std::string(path) + ref;

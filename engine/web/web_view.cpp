@@ -56,10 +56,14 @@ std::string ErrorPage(int status, const std::string& url, const std::string& err
   auto escape = [](const std::string& s) {
     std::string o;
     for (char c : s) {
-      if (c == '<') o += "&lt;";
-      else if (c == '>') o += "&gt;";
-      else if (c == '&') o += "&amp;";
-      else o.push_back(c);
+      if (c == '<')
+        o += "&lt;";
+      else if (c == '>')
+        o += "&gt;";
+      else if (c == '&')
+        o += "&amp;";
+      else
+        o.push_back(c);
     }
     return o;
   };
@@ -75,7 +79,8 @@ void DrawLabel(FrameBuffer& fb, GlyphSource& glyphs, const std::string& text, in
     GlyphRef g = glyphs.Glyph(static_cast<char32_t>(ch), size, FontStyle::Bold);
     if (!g->coverage.empty()) {
       float x0 = pen + g->left, top = static_cast<float>(baseline - g->top);
-      Vector2 q[4] = {{x0, H - top}, {x0 + g->width, H - top}, {x0 + g->width, H - top - g->height}, {x0, H - top - g->height}};
+      Vector2 q[4] = {
+          {x0, H - top}, {x0 + g->width, H - top}, {x0 + g->width, H - top - g->height}, {x0, H - top - g->height}};
       QuadSource src;
       src.coverage = g->coverage.data();
       src.coverageWidth = g->width;
@@ -146,8 +151,10 @@ void WebView::Update() {
   }
   if (finishPending_) FinishPage();
   if (shown_ && progress_ >= 1 && Input::GetKeyUp("escape")) {
-    if (backButton_ && CanGoBack()) GoBack();
-    else RequestClose();
+    if (backButton_ && CanGoBack())
+      GoBack();
+    else
+      RequestClose();
   }
   if (progress_ != target_) {
     float step = duration_ > 0 ? Time::unscaledDeltaTime() / duration_ : 1;
@@ -172,7 +179,8 @@ void WebView::OnLoaded() {
 }
 
 void WebView::FetchResources() {
-  for (const std::string& u : page_.missingStyleSheets()) resources_.push_back({u, true, std::make_unique<UrlRequest>(u)});
+  for (const std::string& u : page_.missingStyleSheets())
+    resources_.push_back({u, true, std::make_unique<UrlRequest>(u)});
   for (const std::string& u : page_.missingImages()) resources_.push_back({u, false, std::make_unique<UrlRequest>(u)});
   if (resources_.empty()) finishPending_ = true;
 }
@@ -358,8 +366,10 @@ void WebView::ClickAt(Vector2 p) {
   if (toolbar_) {
     int barTop = toolbarTop_ ? 0 : h - kToolbarHeight;
     if (ly >= barTop && ly < barTop + kToolbarHeight) {
-      if (lx >= frame_.width - kButtonWidth) RequestClose();
-      else if (lx < kButtonWidth && backButton_ && CanGoBack()) GoBack();
+      if (lx >= frame_.width - kButtonWidth)
+        RequestClose();
+      else if (lx < kButtonWidth && backButton_ && CanGoBack())
+        GoBack();
       return;
     }
   }

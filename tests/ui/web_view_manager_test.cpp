@@ -112,7 +112,9 @@ TEST_F(WebViewManagerTest, ClosingGivesCloseOnceEvenAfterASecondOpenUrl) {
 
 TEST_F(WebViewManagerTest, AScriptReopeningFromItsCloseHandlerGetsALivePage) {
   SetGlobal("mgr", mgr);
-  lua->DoString("WenJuanPanel.OnWebViewClose = function(t) log[#log + 1] = t; if t == 'close' then mgr.url = 'http://127.0.0.1:1/again.html'; mgr:OpenUrl() end end");
+  lua->DoString(
+      "WenJuanPanel.OnWebViewClose = function(t) log[#log + 1] = t; if t == 'close' then mgr.url = "
+      "'http://127.0.0.1:1/again.html'; mgr:OpenUrl() end end");
   engine::WebView* first = Open();
   first->RequestClose();
   EXPECT_EQ(Calls(), "close");

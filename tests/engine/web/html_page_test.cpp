@@ -63,9 +63,10 @@ TEST_F(HtmlPageTest, ClicksReturnTheResolvedAddressOfTheLinkHit) {
 TEST(HtmlPage, StyleSheetsAreListedThenAppliedOnReload) {
   HtmlPage page;
   page.Layout(200, 100);
-  page.Load("<html><head><link rel=\"stylesheet\" href=\"../s.css\"></head><body style=\"margin:0\">"
-            "<div class=\"b\" style=\"width:20px;height:20px\"></div></body></html>",
-            kBase);
+  page.Load(
+      "<html><head><link rel=\"stylesheet\" href=\"../s.css\"></head><body style=\"margin:0\">"
+      "<div class=\"b\" style=\"width:20px;height:20px\"></div></body></html>",
+      kBase);
   EXPECT_EQ(page.missingStyleSheets(), std::set<std::string>{"http://h/s.css"});
   page.SetStyleSheet("http://h/s.css", ".b { background-color: #00ff00; border: 2px solid #0000ff; }");
   page.Reload();

@@ -19,7 +19,9 @@ inline std::string TestPage(const std::string& message = "qvmsg://submit?score=5
          "<h1 style=\"margin:0;color:#000000;font-size:32px\">Hello</h1>"
          "<img src=\"p.png\" style=\"position:absolute;left:150px;top:0px\">"
          "<a href=\"next.html\" style=\"position:absolute;left:0px;top:100px;font-size:20px\">Next page</a>"
-         "<a href=\"" + message + "\" style=\"position:absolute;left:0px;top:130px;font-size:20px\">Submit</a>"
+         "<a href=\"" +
+         message +
+         "\" style=\"position:absolute;left:0px;top:130px;font-size:20px\">Submit</a>"
          "<form style=\"position:absolute;left:200px;top:100px\"><input type=\"text\" value=\"x\"></form>"
          "</body></html>";
 }

@@ -56,6 +56,12 @@ TEST(WebAddress, ResolvesLinksAgainstTheirPage) {
       {"http://h:8/a/b.html", "https://o/z", "https://o/z"},
       {"http://h:8/a/b.html", "qvmsg://submit?a=1", "qvmsg://submit?a=1"},
       {"file:///srv/page/index.html", "img/p.png", "file:///srv/page/img/p.png"},
+      {"jar:file:///app.apk!/assets/web/q.html", "../p.png", "jar:file:///app.apk!/assets/p.png"},
+      {"http://h:8", "a.html", "http://h:8/a.html"},
+      {"http://h:8/a/b.html?x=1#top", "#end", "http://h:8/a/b.html?x=1#end"},
+      {"http://h:8/a/b.html", "?y=2", "http://h:8/a/b.html?y=2"},
+      {"http://h:8/a/b.html", "//cdn/x.css", "http://cdn/x.css"},
+      {"http://h:8/a/b.html", "../../../c.html", "http://h:8/c.html"},
   };
   for (const Case& c : cases) EXPECT_EQ(ResolveUrl(c.base, c.ref), c.want) << c.base << " + " << c.ref;
 }

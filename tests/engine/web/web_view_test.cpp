@@ -39,9 +39,8 @@ class WebViewTest : public ::testing::Test {
     server.SetFile("/next.html", "<html><body><p>Second</p></body></html>");
     view = GameObject::Create("Web")->AddComponent<WebView>();
     view->set_frame(Rect(0, 0, 300, 200));
-    view->OnPageFinished.AddListener([this](int status, const std::string& url) {
-      finished.push_back(std::to_string(status) + " " + url);
-    });
+    view->OnPageFinished.AddListener(
+        [this](int status, const std::string& url) { finished.push_back(std::to_string(status) + " " + url); });
     view->OnMessageReceived.AddListener([this](const WebViewMessage& m) { messages.push_back(m); });
   }
   void TearDown() override {
@@ -160,8 +159,9 @@ TEST_F(WebViewTest, ClicksBeforeTheShowHasEndedDoNothing) {
 }
 
 TEST_F(WebViewTest, TheWheelAndDragsScrollWithinThePage) {
-  std::string tall = "<html><body style=\"margin:0\"><div style=\"height:1000px\"></div>"
-                     "<div style=\"background-color:#ff0000;height:50px\"></div></body></html>";
+  std::string tall =
+      "<html><body style=\"margin:0\"><div style=\"height:1000px\"></div>"
+      "<div style=\"background-color:#ff0000;height:50px\"></div></body></html>";
   server.SetFile("/tall.html", tall);
   ASSERT_TRUE(LoadAndWait(server.Url("tall.html")));
   view->Show();
