@@ -384,6 +384,11 @@ void WebView::Link(const std::string& url) {
     OnMessageReceived.Invoke(msg);
     return;
   }
+  std::string scheme = UrlScheme(url);
+  if (scheme != "http" && scheme != "https" && scheme != "file" && scheme != "jar") {
+    Log::Warning("WebView: no reader for the link " + url);
+    return;
+  }
   // A jump inside the page itself keeps the page.
   size_t hash = url.find('#');
   if (hash != std::string::npos && url.compare(0, hash, url_) == 0 && url_.size() == hash) return;

@@ -1,6 +1,7 @@
 // WebView: an embedded web page over the screen. It loads an address through the URL reader (http(s),
 // file, jar:file), lays the page out and draws it with HtmlPage into its frame, scrolls (wheel and drag)
-// and follows links; a link with the message scheme does not navigate but raises OnMessageReceived.
+// and follows links; a link with the message scheme does not navigate but raises OnMessageReceived, and
+// one the URL reader cannot read (mailto:, javascript:) is logged and ignored.
 //
 // Message scheme: `messageScheme`, process-wide, "qvmsg" by default ("qvmsg://submit?score=5&done=1"
 // gives path "submit" and the arguments score=5, done=1; web_message.h has the decoding rules).

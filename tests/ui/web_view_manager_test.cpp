@@ -149,7 +149,10 @@ TEST_P(WebViewManagerFrame, CoversTheMiddleHalfOnWholePixels) {
 INSTANTIATE_TEST_SUITE_P(Screens, WebViewManagerFrame,
                          ::testing::Values(std::array<int, 6>{1920, 1080, 0, 270, 1920, 540},
                                            std::array<int, 6>{1920, 1081, 0, 270, 1920, 540},
-                                           std::array<int, 6>{1081, 7, 0, 1, 1081, 3}));
+                                           std::array<int, 6>{1081, 7, 0, 1, 1081, 3}),
+                         [](const auto& info) {
+                           return std::to_string(info.param[0]) + "x" + std::to_string(info.param[1]);
+                         });
 
 TEST_F(WebViewManagerTest, AnEmptyUrlOpensTheDefaultAddress) {
   EXPECT_EQ(WebViewManager::DefaultUrl(), QvUtil::GetUpdateUrl() + "wenjuan.html");

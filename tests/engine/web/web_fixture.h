@@ -10,8 +10,8 @@
 namespace engine::webtest {
 
 // Red block at (0,0)-(50,20); a 32 px heading below it; a blue picture p.png at (150,0); a link
-// "next.html" at (0,100); a message link at (0,130); a script and a form control that must not hide the
-// rest.
+// "next.html" at (0,100); a message link at (0,130); a script link at (0,160); a script and a form
+// control that must not hide the rest.
 inline std::string TestPage(const std::string& message = "qvmsg://submit?score=5&done=1") {
   return "<html><head><title>T</title><script>document.write('SCRIPTED');</script></head>"
          "<body style=\"margin:0\">"
@@ -22,6 +22,7 @@ inline std::string TestPage(const std::string& message = "qvmsg://submit?score=5
          "<a href=\"" +
          message +
          "\" style=\"position:absolute;left:0px;top:130px;font-size:20px\">Submit</a>"
+         "<a href=\"javascript:go()\" style=\"position:absolute;left:0px;top:160px;font-size:20px\">Run</a>"
          "<form style=\"position:absolute;left:200px;top:100px\"><input type=\"text\" value=\"x\"></form>"
          "</body></html>";
 }

@@ -135,6 +135,9 @@ TEST_F(WebViewTest, OtherLinksNavigateAndTheBackKeyReturns) {
   view->SetBackButtonEnabled(true);
   view->Show();
   player->RunFrame();
+  Gesture([&] { InputSimulator::Click(OnScreen(20, 170)); });
+  EXPECT_FALSE(view->isLoading()) << "a script link has nothing to load";
+  EXPECT_EQ(view->url(), server.Url("page.html"));
   Gesture([&] { InputSimulator::Click(OnScreen(20, 110)); });
   ASSERT_TRUE(RunUntil([&] { return finished.size() == 2; }));
   EXPECT_EQ(finished[1], "200 " + server.Url("next.html"));
