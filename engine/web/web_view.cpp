@@ -95,7 +95,12 @@ constexpr int kButtonWidth = 80;
 
 }  // namespace
 
-void WebView::Awake() {
+void WebView::Awake() { EnsureOverlay(); }
+
+void WebView::EnsureOverlay() {
+  // A scene load takes the overlay with it while this component may live on (DontDestroyOnLoad).
+  if (overlay_ && surface_) return;
+  if (GameObject* old = overlay_.get()) Destroy(old);
   GameObject* root = GameObject::Create("WebView Overlay");
   auto* canvas = root->AddComponent<Canvas>();
   canvas->renderMode = RenderMode::ScreenSpaceOverlay;
@@ -109,6 +114,7 @@ void WebView::Awake() {
   overlay_ = root;
   surface_ = s;
   root->SetActive(false);
+  dirty_ = true;
 }
 
 void WebView::OnDestroy() {
@@ -327,6 +333,7 @@ void WebView::Redraw() {
 void WebView::LateUpdate() { Place(); }
 
 void WebView::Place() {
+  if (!closed_) EnsureOverlay();
   GameObject* root = overlay_.get();
   WebViewSurface* s = surface_.get();
   if (!root || !s) return;

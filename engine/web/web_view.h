@@ -118,6 +118,7 @@ class WebView : public Behaviour {
   void FinishPage();
   void Redraw();
   void Place();
+  void EnsureOverlay();
   void Link(const std::string& url);
 
   HtmlPage page_;

@@ -8,6 +8,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
+#include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/platform/host_settings.h"
 #include "engine/ui/event_system.h"
@@ -200,6 +201,19 @@ TEST_F(WebViewTest, TheCloseButtonAsksAndCloses) {
   EXPECT_EQ(asked, 2);
   player->RunFrame();
   EXPECT_FALSE(ref) << "closed";
+}
+
+TEST_F(WebViewTest, APageKeptAcrossASceneLoadIsStillDrawn) {
+  DontDestroyOnLoad(view->gameObject());
+  ASSERT_TRUE(LoadAndWait(server.Url("page.html")));
+  view->Show();
+  player->RunFrame();
+  SceneManager::RegisterScene("Empty", [](Scene&) {});
+  ASSERT_TRUE(SceneManager::LoadSceneNow("Empty"));
+  player->RunFrame();
+  FrameBuffer screen;
+  UIRuntime::RenderFrame(screen);
+  EXPECT_EQ(screen.GetPixel(10, kH - 1 - 10), (Color32{255, 0, 0, 255}));
 }
 
 }  // namespace
