@@ -322,11 +322,13 @@ void WebView::Redraw() {
   }
   WebViewSurface* s = surface_.get();
   if (!s) return;
-  auto tex = std::make_shared<Texture2D>(pixels_.width(), pixels_.height(), TextureFormat::RGBA32, false);
+  std::shared_ptr<Texture2D>& tex = s->texture;
+  if (!tex || tex->width() != pixels_.width() || tex->height() != pixels_.height()) {
+    tex = std::make_shared<Texture2D>(pixels_.width(), pixels_.height(), TextureFormat::RGBA32, false);
+  }
   std::vector<Color32> px(static_cast<size_t>(pixels_.width()) * pixels_.height());
   std::memcpy(px.data(), pixels_.pixels().data(), px.size() * 4);
   tex->SetPixels32(px);
-  s->texture = std::move(tex);
   s->SetVerticesDirty();
 }
 

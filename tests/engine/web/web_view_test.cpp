@@ -175,6 +175,10 @@ TEST_F(WebViewTest, TheWheelAndDragsScrollWithinThePage) {
   for (int i = 0; i < 20; ++i) Gesture([&] { InputSimulator::Scroll(OnScreen(100, 100), {0, -3}); });
   EXPECT_EQ(view->scrollY(), 1050 - 200) << "stops at the end of the page";
   EXPECT_EQ(At(view->Pixels(), 10, 199), (Color32{255, 0, 0, 255}));
+  player->RunFrame();
+  FrameBuffer screen;
+  UIRuntime::RenderFrame(screen);
+  EXPECT_EQ(screen.GetPixel(10, kH - 1 - 199), (Color32{255, 0, 0, 255})) << "the screen shows the scrolled page";
   Gesture([&] { InputSimulator::Drag(OnScreen(100, 50), OnScreen(100, 150), 5); });
   EXPECT_EQ(view->scrollY(), 750) << "dragging down shows what is above";
 }
