@@ -41,3 +41,11 @@ target_link_libraries(qv::httplib INTERFACE PkgConfig::QV_HTTPLIB Threads::Threa
 find_path(QV_CLI11_INCLUDE CLI/CLI.hpp REQUIRED)
 add_library(qv::cli11 INTERFACE IMPORTED)
 target_include_directories(qv::cli11 INTERFACE ${QV_CLI11_INCLUDE})
+
+# HTML/CSS layout for the web view (drawn through our fonts and rasterizer).
+find_library(QV_LITEHTML_LIB NAMES litehtml REQUIRED)
+find_path(QV_LITEHTML_INCLUDE litehtml.h PATH_SUFFIXES litehtml REQUIRED)
+add_library(qv::litehtml INTERFACE IMPORTED)
+target_include_directories(qv::litehtml INTERFACE ${QV_LITEHTML_INCLUDE})
+target_compile_definitions(qv::litehtml INTERFACE LITEHTML_UTF8)
+target_link_libraries(qv::litehtml INTERFACE ${QV_LITEHTML_LIB} gumbo)

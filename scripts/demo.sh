@@ -74,6 +74,8 @@ step "Packing with qvpack"
 "$QVPACK" build "$SRC/v2" "$PACK/v2"
 "$QVPACK" package "$PACK/v1" "$APP" --resources "$ROOT/app/Resources"
 "$QVPACK" update "$PACK/v2" "$WWW"
+# The questionnaire page the demo opens in its web view (WebViewManager's default address).
+cp "$ROOT/demo/web/wenjuan.html" "$WWW/"
 
 step "Starting the update server"
 SERVER_PID=""

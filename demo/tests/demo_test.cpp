@@ -406,6 +406,7 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   update.server = At("www");
   std::string line;
   ASSERT_TRUE(qvpack::RunUpdate(update, line, error)) << error;
+  fs::copy_file(kDemo / "web/wenjuan.html", At("www/wenjuan.html"), fs::copy_options::overwrite_existing);
   std::ostringstream requests;
   qvpack::FileServer server(At("www"), requests);
   ASSERT_TRUE(server.Start("127.0.0.1", 0, error)) << error;
@@ -418,7 +419,8 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   EXPECT_EQ(first.Of("exit").back().value("reason", ""), "quit");
   // The chat screen's link tap and its typewriter's end call into the scripts before the exit.
   EXPECT_THAT(ScriptCalls(first),
-              ElementsAre("Network.Start", "Game.OnInitOK", "Account.HyperlinkListener", "CsCall.WriterEnd",
+              ElementsAre("Network.Start", "Game.OnInitOK", "WenJuanPanel.OnWebViewClose", "Account.HyperlinkListener",
+                          "CsCall.WriterEnd",
                           "PlatformSdk.ExitPanel", "Network.kickout", "Network.Unload"));
   std::set<std::string> downloaded;
   for (const Json& e : first.Of("notify"))
@@ -431,6 +433,10 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   EXPECT_TRUE(first.Logged("[demo] MainPanel.OnMusic(<ToggleMusic>, false)"));
   EXPECT_TRUE(first.Logged("[demo] MainPanel.OnVolume(<SliderVolume>, 80)"));
   EXPECT_TRUE(first.Logged("[demo] Session.End()"));
+  // The questionnaire page came from the update server and its Submit link answered through the web view.
+  EXPECT_TRUE(first.Logged("_webView_OnPageFinished 200:http://127.0.0.1:" + std::to_string(server.port()) +
+                           "/wenjuan.html"));
+  EXPECT_TRUE(first.Logged("[demo] WenJuanPanel.OnWebViewClose(\"score=5&done=1&\")"));
   ExpectStarsFromThePool(first);
   for (const Json& e : first.Of("log")) EXPECT_NE(e.value("level", ""), "error") << e.dump();
   EXPECT_TRUE(fs::exists(At("shot.png")));
@@ -459,7 +465,8 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   EXPECT_THAT(second.Texts("tips", "text"), ::testing::Contains("检查更新完毕，准备进入游戏。"));
   EXPECT_THAT(second.Texts("notify", "name"), ::testing::Not(::testing::Contains("UpdateDownload")));
   EXPECT_THAT(ScriptCalls(second),
-              ElementsAre("Network.Start", "Game.OnInitOK", "Account.HyperlinkListener", "CsCall.WriterEnd",
+              ElementsAre("Network.Start", "Game.OnInitOK", "WenJuanPanel.OnWebViewClose", "Account.HyperlinkListener",
+                          "CsCall.WriterEnd",
                           "PlatformSdk.ExitPanel", "Network.kickout", "Network.Unload"));
 }
 

@@ -1,6 +1,7 @@
 -- The scripted session: after start-up the demo presses its own widgets as a player would, a step
 -- every `STEP` seconds, then leaves through the SDK's exit path (on the desktop that is the game's
--- own exit panel, which quits). Its last steps open the chat screen and tap its link. A clock label
+-- own exit panel, which quits). Near the end it answers the questionnaire page; its last steps open
+-- the chat screen and tap its link. A clock label
 -- ticks at the timer manager's interval meanwhile.
 local Session = {}
 
@@ -43,6 +44,8 @@ local function steps(panel)
     function() panel.toggle.isOn = false end,
     function() panel.slider.value = 80 end,
     function() lb:PCall(panel.buttons.hello) end,
+    function() WenJuanPanel.Open() end,
+    function() WenJuanPanel.Submit() end,  -- the page's answer reaches WenJuanPanel.OnWebViewClose
     function() ChatPanel.Open() end,
     function() ChatPanel.TapLink() end,  -- the chat screen stays up to the last frame
   }
