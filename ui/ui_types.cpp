@@ -3,10 +3,13 @@
 #include <mutex>
 
 #include "engine/core/reflect.h"
+#include "engine/physics/physics_types.h"
 #include "shell/base/shell_base_types.h"
 #include "ui/drag_behaviour.h"
 #include "ui/event_trigger_listener.h"
+#include "ui/look_at_camera.h"
 #include "ui/lua_behaviour.h"
+#include "ui/mouse_moveand_scale.h"
 #include "ui/panel_manager.h"
 #include "ui/qv_input_mgr.h"
 #include "ui/ui_manager.h"
@@ -15,6 +18,7 @@ void RegisterUiFrameworkTypes() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterShellBaseTypes();
+    engine::RegisterPhysicsTypes();
     engine::Reflect<LuaBehaviour>("LuaBehaviour").Base<View>();
     engine::Reflect<UIManager>("UIManager").Base<LuaBehaviour>();
     engine::Reflect<PanelManager>("PanelManager").Base<Manager>();
@@ -26,5 +30,10 @@ void RegisterUiFrameworkTypes() {
         .Field("checkMask", &DragBehaviour::checkMask);
     engine::Reflect<DropBehaviour>("DropBehaviour").Base<engine::Behaviour>();
     engine::Reflect<QvInputMgr>("QvInputMgr").Base<engine::Behaviour>();
+    engine::Reflect<MouseMoveandScale>("MouseMoveandScale")
+        .Base<engine::Behaviour>()
+        .Field("p1", &MouseMoveandScale::p1)
+        .Field("p2", &MouseMoveandScale::p2);
+    engine::Reflect<LookAtCamera>("LookAtCamera").Base<engine::Behaviour>().Field("mCamera", &LookAtCamera::mCamera);
   });
 }

@@ -18,14 +18,17 @@ Vector3 Divide(Vector3 a, Vector3 b) {
 
 void Transform::set_localPosition(Vector3 p) {
   localPosition_ = p;
+  ++placementVersion_;
   OnPlacementChanged();
 }
 void Transform::set_localRotation(Quaternion q) {
   localRotation_ = q;
+  ++placementVersion_;
   OnPlacementChanged();
 }
 void Transform::set_localScale(Vector3 s) {
   localScale_ = s;
+  ++placementVersion_;
   OnPlacementChanged();
 }
 
@@ -33,6 +36,7 @@ void Transform::CopyPlacementFrom(const Transform& o) {
   localPosition_ = o.localPosition_;
   localRotation_ = o.localRotation_;
   localScale_ = o.localScale_;
+  ++placementVersion_;
 }
 
 Matrix4x4 Transform::localToWorldMatrix() const {
@@ -174,6 +178,7 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
     go->scene_ = nullptr;
   }
   parent_ = p;
+  ++placementVersion_;
   if (p) {
     p->children_.push_back(this);
   } else {

@@ -6,6 +6,7 @@
 // hear about changes through the protected hooks.
 // Main thread only.
 #pragma once
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -86,6 +87,10 @@ class Transform : public Component {
   // True when `p` is this transform or an ancestor.
   bool IsChildOf(const Transform* p) const;
 
+  // Counts changes of any transform's placement or parent, so caches of world placement (the physics
+  // queries) know when to recompute without a per-object hook.
+  static uint64_t placementVersion() { return placementVersion_; }
+
  protected:
   virtual void OnPlacementChanged() {}  // local position, rotation or scale set
   virtual void OnParentChanged() {}
@@ -101,6 +106,7 @@ class Transform : public Component {
   Vector3 localScale_ = Vector3::one();
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  static inline uint64_t placementVersion_ = 0;
 };
 
 }  // namespace engine

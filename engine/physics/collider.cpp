@@ -1,0 +1,151 @@
+#include "engine/physics/collider.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_registry.h"
+#include "engine/physics/physics_shape.h"
+
+namespace engine {
+
+Collider::~Collider() { detail::PhysicsRegistry::Remove(this); }
+
+void Collider::OnEnable() { detail::PhysicsRegistry::Add(this); }
+void Collider::OnDisable() { detail::PhysicsRegistry::Remove(this); }
+void Collider::ShapeChanged() { detail::PhysicsRegistry::Touch(); }
+
+bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const {
+  detail::WorldShape s = detail::MakeWorldShape(*this);
+  float t;
+  Vector3 n;
+  if (!detail::RayShape(ray, s, maxDistance, t, n)) return false;
+  hit.collider = const_cast<Collider*>(this);
+  hit.distance = t;
+  hit.point = ray.GetPoint(t);
+  hit.normal = n;
+  return true;
+}
+
+void BoxCollider::set_center(Vector3 c) {
+  center_ = c;
+  ShapeChanged();
+}
+void BoxCollider::set_size(Vector3 s) {
+  size_ = s;
+  ShapeChanged();
+}
+void SphereCollider::set_center(Vector3 c) {
+  center_ = c;
+  ShapeChanged();
+}
+void SphereCollider::set_radius(float r) {
+  radius_ = r;
+  ShapeChanged();
+}
+
+namespace detail {
+
+namespace {
+
+float Det3(const Matrix4x4& m) {
+  return m.at(0, 0) * (m.at(1, 1) * m.at(2, 2) - m.at(1, 2) * m.at(2, 1)) -
+         m.at(0, 1) * (m.at(1, 0) * m.at(2, 2) - m.at(1, 2) * m.at(2, 0)) +
+         m.at(0, 2) * (m.at(1, 0) * m.at(2, 1) - m.at(1, 1) * m.at(2, 0));
+}
+
+Vector3 Abs(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+}  // namespace
+
+WorldShape MakeWorldShape(const Collider& c) {
+  WorldShape s;
+  s.collider = const_cast<Collider*>(&c);
+  s.layer = c.gameObject() ? c.gameObject()->layer() : 0;
+  Matrix4x4 l2w = c.transform()->localToWorldMatrix();
+  if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+    Vector3 half = Abs(box->size()) * 0.5f;
+    if (std::fabs(Det3(l2w)) < 1e-18f || half.x * half.y * half.z == 0) return s;
+    s.kind = WorldShape::Box;
+    s.worldToLocal = l2w.inverse();
+    s.lo = box->center() - half;
+    s.hi = box->center() + half;
+    Vector3 wc = l2w.MultiplyPoint3x4(box->center());
+    Vector3 ext;
+    for (int r = 0; r < 3; ++r) {
+      float e = std::fabs(l2w.at(r, 0)) * half.x + std::fabs(l2w.at(r, 1)) * half.y + std::fabs(l2w.at(r, 2)) * half.z;
+      (r == 0 ? ext.x : r == 1 ? ext.y : ext.z) = e;
+    }
+    s.bounds = {wc - ext, wc + ext};
+  } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
+    Vector3 ls = Abs(c.transform()->lossyScale());
+    s.kind = WorldShape::Sphere;
+    s.center = l2w.MultiplyPoint3x4(sphere->center());
+    s.radius = std::fabs(sphere->radius()) * std::max({ls.x, ls.y, ls.z});
+    Vector3 ext(s.radius, s.radius, s.radius);
+    s.bounds = {s.center - ext, s.center + ext};
+  }
+  return s;
+}
+
+bool RaySlabs(Vector3 o, Vector3 d, Vector3 lo, Vector3 hi, float& tEnter, float& tExit, int& axis) {
+  const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z};
+  const float los[3] = {lo.x, lo.y, lo.z}, his[3] = {hi.x, hi.y, hi.z};
+  tEnter = -Mathf::Infinity;
+  tExit = Mathf::Infinity;
+  axis = -1;
+  for (int i = 0; i < 3; ++i) {
+    if (ds[i] == 0) {
+      if (os[i] < los[i] || os[i] > his[i]) return false;
+      continue;
+    }
+    float inv = 1.0f / ds[i];
+    float t0 = (los[i] - os[i]) * inv, t1 = (his[i] - os[i]) * inv;
+    if (t0 > t1) std::swap(t0, t1);
+    if (t0 > tEnter) {
+      tEnter = t0;
+      axis = i;
+    }
+    tExit = std::min(tExit, t1);
+    if (tEnter > tExit) return false;
+  }
+  return true;
+}
+
+bool RayShape(const Ray& ray, const WorldShape& s, float maxDistance, float& distance, Vector3& normal) {
+  if (s.kind == WorldShape::Box) {
+    // The local direction keeps the world length per unit of t, so t is a world distance.
+    Vector3 o = s.worldToLocal.MultiplyPoint3x4(ray.origin);
+    Vector3 d = s.worldToLocal.MultiplyVector(ray.direction);
+    float t0, t1;
+    int axis;
+    if (!RaySlabs(o, d, s.lo, s.hi, t0, t1, axis) || axis < 0 || t0 < 0 || t0 > maxDistance) return false;
+    const float ds[3] = {d.x, d.y, d.z};
+    float sign = ds[axis] > 0 ? -1.0f : 1.0f;
+    // Normals go to world space through the transpose of the inverse.
+    normal = Vector3(s.worldToLocal.at(axis, 0), s.worldToLocal.at(axis, 1), s.worldToLocal.at(axis, 2)) * sign;
+    normal = normal.normalized();
+    distance = t0;
+    return true;
+  }
+  if (s.kind == WorldShape::Sphere) {
+    Vector3 oc = ray.origin - s.center;
+    float c = oc.sqrMagnitude() - s.radius * s.radius;
+    if (c < 0) return false;
+    float b = Vector3::Dot(oc, ray.direction);
+    if (b > 0) return false;
+    float disc = b * b - c;
+    if (disc < 0) return false;
+    float t = -b - std::sqrt(disc);
+    if (t < 0) t = 0;
+    if (t > maxDistance) return false;
+    distance = t;
+    normal = (ray.GetPoint(t) - s.center).normalized();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace detail
+}  // namespace engine
