@@ -17,13 +17,16 @@ void Collider::OnDisable() { detail::PhysicsRegistry::Remove(this); }
 void Collider::ShapeChanged() { detail::PhysicsRegistry::Touch(); }
 
 bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const {
-  detail::WorldShape s = detail::MakeWorldShape(*this);
+  detail::WorldShape s = detail::MakeWorldShape(*this).shape;
   float t;
   Vector3 n;
-  if (!detail::RayShape(ray, s, maxDistance, t, n)) return false;
+  float len = ray.direction.magnitude();
+  if (!(len > 0) || !std::isfinite(len)) return false;
+  Ray r(ray.origin, ray.direction / len);
+  if (!detail::RayShape(r, s, maxDistance, t, n)) return false;
   hit.collider = const_cast<Collider*>(this);
   hit.distance = t;
-  hit.point = ray.GetPoint(t);
+  hit.point = r.GetPoint(t);
   hit.normal = n;
   return true;
 }
@@ -59,14 +62,15 @@ Vector3 Abs(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}
 
 }  // namespace
 
-WorldShape MakeWorldShape(const Collider& c) {
-  WorldShape s;
-  s.collider = const_cast<Collider*>(&c);
+PlacedShape MakeWorldShape(const Collider& c) {
+  PlacedShape p;
+  WorldShape& s = p.shape;
+  p.collider = const_cast<Collider*>(&c);
   s.layer = c.gameObject() ? c.gameObject()->layer() : 0;
   Matrix4x4 l2w = c.transform()->localToWorldMatrix();
   if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
     Vector3 half = Abs(box->size()) * 0.5f;
-    if (std::fabs(Det3(l2w)) < 1e-18f || half.x * half.y * half.z == 0) return s;
+    if (std::fabs(Det3(l2w)) < 1e-18f || half.x * half.y * half.z == 0) return p;
     s.kind = WorldShape::Box;
     s.worldToLocal = l2w.inverse();
     s.lo = box->center() - half;
@@ -77,16 +81,16 @@ WorldShape MakeWorldShape(const Collider& c) {
       float e = std::fabs(l2w.at(r, 0)) * half.x + std::fabs(l2w.at(r, 1)) * half.y + std::fabs(l2w.at(r, 2)) * half.z;
       (r == 0 ? ext.x : r == 1 ? ext.y : ext.z) = e;
     }
-    s.bounds = {wc - ext, wc + ext};
+    p.bounds = {wc - ext, wc + ext};
   } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
     Vector3 ls = Abs(c.transform()->lossyScale());
     s.kind = WorldShape::Sphere;
-    s.center = l2w.MultiplyPoint3x4(sphere->center());
-    s.radius = std::fabs(sphere->radius()) * std::max({ls.x, ls.y, ls.z});
-    Vector3 ext(s.radius, s.radius, s.radius);
-    s.bounds = {s.center - ext, s.center + ext};
+    s.lo = l2w.MultiplyPoint3x4(sphere->center());
+    s.hi.x = std::fabs(sphere->radius()) * std::max({ls.x, ls.y, ls.z});
+    Vector3 ext(s.hi.x, s.hi.x, s.hi.x);
+    p.bounds = {s.lo - ext, s.lo + ext};
   }
-  return s;
+  return p;
 }
 
 bool RaySlabs(Vector3 o, Vector3 d, Vector3 lo, Vector3 hi, float& tEnter, float& tExit, int& axis) {
@@ -130,8 +134,8 @@ bool RayShape(const Ray& ray, const WorldShape& s, float maxDistance, float& dis
     return true;
   }
   if (s.kind == WorldShape::Sphere) {
-    Vector3 oc = ray.origin - s.center;
-    float c = oc.sqrMagnitude() - s.radius * s.radius;
+    Vector3 oc = ray.origin - s.lo;
+    float c = oc.sqrMagnitude() - s.hi.x * s.hi.x;
     if (c < 0) return false;
     float b = Vector3::Dot(oc, ray.direction);
     if (b > 0) return false;
@@ -141,7 +145,7 @@ bool RayShape(const Ray& ray, const WorldShape& s, float maxDistance, float& dis
     if (t < 0) t = 0;
     if (t > maxDistance) return false;
     distance = t;
-    normal = (ray.GetPoint(t) - s.center).normalized();
+    normal = (ray.GetPoint(t) - s.lo).normalized();
     return true;
   }
   return false;

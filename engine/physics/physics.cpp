@@ -56,7 +56,8 @@ struct Cache {
   uint64_t registryVersion = ~0ull, placementVersion = ~0ull, layerVersion = ~0ull;
   int treeMin = -1;
   std::vector<WorldShape> shapes;
-  std::vector<Node> nodes;  // empty: no tree, test every shape
+  std::vector<Collider*> colliders;  // of each shape
+  std::vector<Node> nodes;           // empty: no tree, test every shape
 };
 
 Cache& TheCache() {
@@ -75,7 +76,7 @@ Aabb Union(const Aabb& a, const Aabb& b) {
           {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), std::max(a.max.z, b.max.z)}};
 }
 
-int Build(std::vector<Node>& nodes, std::vector<WorldShape>& shapes, int first, int count) {
+int Build(std::vector<Node>& nodes, std::vector<PlacedShape>& shapes, int first, int count) {
   Node n;
   n.bounds = shapes[first].bounds;
   Aabb centres{shapes[first].bounds.min, shapes[first].bounds.min};
@@ -94,9 +95,9 @@ int Build(std::vector<Node>& nodes, std::vector<WorldShape>& shapes, int first, 
   Vector3 ext = centres.max - centres.min;
   int axis = ext.x >= ext.y && ext.x >= ext.z ? 0 : ext.y >= ext.z ? 1 : 2;
   int half = count / 2;
-  auto key = [axis](const WorldShape& s) { return Axis(s.bounds.min, axis) + Axis(s.bounds.max, axis); };
+  auto key = [axis](const PlacedShape& s) { return Axis(s.bounds.min, axis) + Axis(s.bounds.max, axis); };
   std::nth_element(shapes.begin() + first, shapes.begin() + first + half, shapes.begin() + first + count,
-                   [&](const WorldShape& a, const WorldShape& b) { return key(a) < key(b); });
+                   [&](const PlacedShape& a, const PlacedShape& b) { return key(a) < key(b); });
   int left = Build(nodes, shapes, first, half);
   int right = Build(nodes, shapes, first + half, count - half);
   nodes[index].left = left;
@@ -109,15 +110,22 @@ const Cache& Current() {
   if (c.registryVersion == PhysicsRegistry::version() && c.placementVersion == Transform::placementVersion() &&
       c.layerVersion == GameObject::layerVersion() && c.treeMin == TreeMin())
     return c;
-  c.shapes.clear();
+  std::vector<PlacedShape> placed;
+  placed.reserve(PhysicsRegistry::All().size());
   for (Collider* col : PhysicsRegistry::All()) {
-    WorldShape s = MakeWorldShape(*col);
-    if (s.kind != WorldShape::Empty) c.shapes.push_back(s);
+    PlacedShape p = MakeWorldShape(*col);
+    if (p.shape.kind != WorldShape::Empty) placed.push_back(p);
   }
   c.nodes.clear();
-  if (!c.shapes.empty() && static_cast<int>(c.shapes.size()) >= TreeMin()) {
-    c.nodes.reserve(c.shapes.size() / 2 + 1);
-    Build(c.nodes, c.shapes, 0, static_cast<int>(c.shapes.size()));
+  if (!placed.empty() && static_cast<int>(placed.size()) >= TreeMin()) {
+    c.nodes.reserve(placed.size() / 2 + 1);
+    Build(c.nodes, placed, 0, static_cast<int>(placed.size()));  // orders `placed` by leaf
+  }
+  c.shapes.clear();
+  c.colliders.clear();
+  for (const PlacedShape& p : placed) {
+    c.shapes.push_back(p.shape);
+    c.colliders.push_back(p.collider);
   }
   c.registryVersion = PhysicsRegistry::version();
   c.placementVersion = Transform::placementVersion();
@@ -127,17 +135,17 @@ const Cache& Current() {
 }
 
 struct Best {
-  const WorldShape* shape = nullptr;
+  int shape = -1;
   float distance;
   Vector3 normal;
 };
 
-void TestShape(const Ray& ray, const WorldShape& s, int layerMask, Best& best) {
+void TestShape(const Ray& ray, const WorldShape& s, int index, int layerMask, Best& best) {
   if (!(layerMask & (1 << s.layer))) return;
   float t;
   Vector3 n;
-  if (RayShape(ray, s, best.distance, t, n) && (!best.shape || t < best.distance)) {
-    best.shape = &s;
+  if (RayShape(ray, s, best.distance, t, n) && (best.shape < 0 || t < best.distance)) {
+    best.shape = index;
     best.distance = t;
     best.normal = n;
   }
@@ -154,7 +162,7 @@ void Walk(const Ray& ray, const Cache& c, int layerMask, Best& best) {
     if (!RaySlabs(ray.origin, ray.direction, n.bounds.min, n.bounds.max, t0, t1, axis) || t1 < 0 || t0 > best.distance)
       continue;
     if (n.left < 0) {
-      for (int i = n.first; i < n.first + n.count; ++i) TestShape(ray, c.shapes[i], layerMask, best);
+      for (int i = n.first; i < n.first + n.count; ++i) TestShape(ray, c.shapes[i], i, layerMask, best);
       continue;
     }
     // The nearer child goes on top, so its hits can prune the farther one.
@@ -180,12 +188,12 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int la
   detail::Best best;
   best.distance = maxDistance;
   if (c.nodes.empty()) {
-    for (const detail::WorldShape& s : c.shapes) detail::TestShape(r, s, layerMask, best);
+    for (int i = 0; i < static_cast<int>(c.shapes.size()); ++i) detail::TestShape(r, c.shapes[i], i, layerMask, best);
   } else {
     detail::Walk(r, c, layerMask, best);
   }
-  if (!best.shape) return false;
-  hit.collider = best.shape->collider;
+  if (best.shape < 0) return false;
+  hit.collider = c.colliders[best.shape];
   hit.distance = best.distance;
   hit.point = r.GetPoint(best.distance);
   hit.normal = best.normal;

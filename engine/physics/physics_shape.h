@@ -12,21 +12,24 @@ struct Aabb {
   Vector3 min, max;
 };
 
+// Only what a query reads per shape, so a query over many walks little memory.
 struct WorldShape {
-  enum Kind { Box, Sphere, Empty } kind = Empty;
-  Collider* collider = nullptr;
-  int layer = 0;
   // Box: the ray goes into local space through worldToLocal and meets [lo, hi] there.
+  // Sphere: centre lo and radius hi.x, in world space.
   Matrix4x4 worldToLocal;
   Vector3 lo, hi;
-  // Sphere, in world space.
-  Vector3 center;
-  float radius = 0;
+  enum Kind : int { Box, Sphere, Empty } kind = Empty;
+  int layer = 0;
+};
+
+struct PlacedShape {
+  WorldShape shape;
+  Collider* collider = nullptr;
   Aabb bounds;
 };
 
 // The collider as it stands now; Empty for a box of no volume.
-WorldShape MakeWorldShape(const Collider& c);
+PlacedShape MakeWorldShape(const Collider& c);
 
 // Distance along `ray` to where it enters the shape, within [0, maxDistance]; false when it does not,
 // or when the ray starts inside. `normal` is the outward unit normal there.
