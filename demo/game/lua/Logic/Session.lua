@@ -43,6 +43,7 @@ local function steps(panel)
     function() panel.toggle.isOn = false end,
     function() panel.slider.value = 80 end,
     function() lb:PCall(panel.buttons.hello) end,
+    function() BattlePanel.Pick("Goblin") end,  -- a click on the battle scene, in choose mode
     function() ChatPanel.Open() end,
     function() ChatPanel.TapLink() end,  -- the chat screen stays up to the last frame
   }
