@@ -20,9 +20,8 @@ bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const
   detail::WorldShape s = detail::MakeWorldShape(*this).shape;
   float t;
   Vector3 n;
-  float len = ray.direction.magnitude();
-  if (!(len > 0) || !std::isfinite(len)) return false;
-  Ray r(ray.origin, ray.direction / len);
+  Ray r;
+  if (!detail::UnitRay(ray, r)) return false;
   if (!detail::RayShape(r, s, maxDistance, t, n)) return false;
   hit.collider = const_cast<Collider*>(this);
   hit.distance = t;
@@ -91,6 +90,15 @@ PlacedShape MakeWorldShape(const Collider& c) {
     p.bounds = {s.lo - ext, s.lo + ext};
   }
   return p;
+}
+
+bool UnitRay(const Ray& ray, Ray& out) {
+  float len = ray.direction.magnitude();
+  const Vector3& o = ray.origin;
+  if (!(len > 0) || !std::isfinite(len) || !std::isfinite(o.x + o.y + o.z)) return false;
+  out.origin = o;
+  out.direction = ray.direction / len;
+  return true;
 }
 
 bool RaySlabs(Vector3 o, Vector3 d, Vector3 lo, Vector3 hi, float& tEnter, float& tExit, int& axis) {

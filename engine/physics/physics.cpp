@@ -180,10 +180,8 @@ void Walk(const Ray& ray, const Cache& c, int layerMask, Best& best) {
 
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask) {
   if (!(maxDistance >= 0)) return false;
-  float len = ray.direction.magnitude();
-  if (!(len > 0) || !std::isfinite(len)) return false;
-  Ray r = ray;
-  r.direction = ray.direction / len;
+  Ray r;
+  if (!detail::UnitRay(ray, r)) return false;
   const detail::Cache& c = detail::Current();
   detail::Best best;
   best.distance = maxDistance;

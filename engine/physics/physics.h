@@ -3,8 +3,8 @@
 // Rules every query keeps:
 //   - a ray that starts inside a collider does not hit that collider (only colliders it enters count);
 //     a ray starting on a surface hits it at distance 0;
-//   - hits farther than maxDistance are ignored; a negative or NaN maxDistance, or a zero direction,
-//     hits nothing;
+//   - hits farther than maxDistance are ignored; a negative or NaN maxDistance, a zero or non-finite
+//     direction, or a non-finite origin hits nothing (the direction need not be of unit length);
 //   - only colliders whose object's layer is in layerMask take part.
 // World shapes are cached and rebuilt at the first query after any transform, layer or collider
 // changed; past a few dozen colliders they sit in a bounding-volume tree, so a query visits only what

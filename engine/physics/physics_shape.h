@@ -31,7 +31,10 @@ struct PlacedShape {
 // The collider as it stands now; Empty for a box of no volume.
 PlacedShape MakeWorldShape(const Collider& c);
 
-// Distance along `ray` to where it enters the shape, within [0, maxDistance]; false when it does not,
+// The ray with a unit direction; false for a zero or non-finite direction or a non-finite origin.
+bool UnitRay(const Ray& ray, Ray& out);
+
+// Distance along `ray` (unit direction) to where it enters the shape, within [0, maxDistance]; false when it does not,
 // or when the ray starts inside. `normal` is the outward unit normal there.
 bool RayShape(const Ray& ray, const WorldShape& s, float maxDistance, float& distance, Vector3& normal);
 

@@ -46,6 +46,13 @@ std::string Pick(const Ray& ray, float maxDistance = Mathf::Infinity, int mask =
 
 const Ray kDownZ({0, 0, -10}, {0, 0, 1});
 
+// A ray whose direction was set without normalising it.
+Ray LongRay() {
+  Ray r = kDownZ;
+  r.direction = {0, 0, 7};
+  return r;
+}
+
 // Every case runs with every collider tested in turn (a huge threshold) and through the tree (0).
 class Raycasts : public ::testing::TestWithParam<int> {
  protected:
@@ -144,6 +151,16 @@ TEST_P(Raycasts, PicksTheNearestColliderTheRayEnters) {
          Box("a", {0, 0, 1});
        },
        Ray(), Mathf::Infinity, all, "", 0},
+      {"NaN origin in front of a sphere",
+       [] {
+         Ball("ball", {0, 0, 1}, 1);
+       },
+       Ray({std::nanf(""), 0, -10}, {0, 0, 1}), Mathf::Infinity, all, "", 0},
+      {"direction of any length",
+       [] {
+         Ball("ball", {0, 0, 1}, 1);
+       },
+       LongRay(), Mathf::Infinity, all, "ball", 10},
       {"box rotated 45 degrees about z: its corner reaches x = 0.7",
        [] {
          Box("diamond", {0, 0, 0})->transform()->set_rotation(Quaternion::Euler({0, 0, 45}));
@@ -208,7 +225,7 @@ TEST_P(Raycasts, PicksTheNearestColliderTheRayEnters) {
     EXPECT_EQ(Pick(c.ray, c.maxDistance, c.mask, &hit), c.picked);
     if (!c.picked.empty()) {
       EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
-      EXPECT_NEAR((hit.point - c.ray.GetPoint(c.distance)).magnitude(), 0, 1e-4f);
+      EXPECT_NEAR((hit.point - (c.ray.origin + c.ray.direction.normalized() * c.distance)).magnitude(), 0, 1e-4f);
     }
     std::vector<GameObject*> roots = SceneManager::GetActiveScene().GetRootGameObjects();
     for (GameObject* root : roots) DestroyImmediate(root);
