@@ -1,6 +1,6 @@
 // One ray cast against 10,000 box colliders: testing every collider in turn, through the bounding-volume
-// tree, and after a move (the cache rebuilt), each against a plain loop of the same ray-box tests over
-// boxes already in their local form.
+// tree, after a move (the cache brought up to date) and after an added collider (the cache rebuilt),
+// each against a plain loop of the same ray-box tests over boxes already in their local form.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -60,7 +60,7 @@ BENCHMARK(BM_RaycastEachCollider)->Unit(benchmark::kMicrosecond);
 void BM_RaycastTree(benchmark::State& state) { CastWithTreeFrom(state, 0); }
 BENCHMARK(BM_RaycastTree)->Unit(benchmark::kMicrosecond);
 
-// A transform moved before every cast: what the first query after a change pays.
+// A transform moved before every cast: the moved shape is recomputed and the tree refitted.
 void BM_RaycastAfterAMove(benchmark::State& state) {
   Scene& s = TheScene();
   Physics::set_broadPhaseMinColliders(0);
@@ -76,6 +76,21 @@ void BM_RaycastAfterAMove(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RaycastAfterAMove)->Unit(benchmark::kMicrosecond);
+
+// A collider switched off and on again before every cast: the cache and the tree are rebuilt.
+void BM_RaycastAfterAnAdd(benchmark::State& state) {
+  Scene& s = TheScene();
+  Physics::set_broadPhaseMinColliders(0);
+  auto* toggled = s.boxes[0]->GetComponent<BoxCollider>();
+  RaycastHit hit;
+  for (auto _ : state) {
+    toggled->set_enabled(false);
+    toggled->set_enabled(true);
+    bool found = Physics::Raycast(s.ray, hit);
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_RaycastAfterAnAdd)->Unit(benchmark::kMicrosecond);
 
 // The same exact test, in the same local space, with the boxes' inverse matrices worked out beforehand.
 struct LocalBox {
@@ -137,6 +152,9 @@ int main(int argc, char** argv) {
   if (double r = reporter.Ratio("BM_RaycastTree", "BM_PlainRayBoxLoop"))
     std::printf("one ray cast against %d colliders through the tree: %.3fx the plain loop\n", n, r);
   if (double r = reporter.Ratio("BM_RaycastAfterAMove", "BM_PlainRayBoxLoop"))
-    std::printf("the first ray cast after a transform moved (cache and tree rebuilt): %.1fx the plain loop\n", r);
+    std::printf(
+        "the first ray cast after a transform moved (its shape redone, the tree refitted): %.2fx the plain loop\n", r);
+  if (double r = reporter.Ratio("BM_RaycastAfterAnAdd", "BM_PlainRayBoxLoop"))
+    std::printf("the first ray cast after a collider was added (cache and tree rebuilt): %.1fx the plain loop\n", r);
   return 0;
 }

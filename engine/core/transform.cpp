@@ -18,17 +18,17 @@ Vector3 Divide(Vector3 a, Vector3 b) {
 
 void Transform::set_localPosition(Vector3 p) {
   localPosition_ = p;
-  ++placementVersion_;
+  Touched();
   OnPlacementChanged();
 }
 void Transform::set_localRotation(Quaternion q) {
   localRotation_ = q;
-  ++placementVersion_;
+  Touched();
   OnPlacementChanged();
 }
 void Transform::set_localScale(Vector3 s) {
   localScale_ = s;
-  ++placementVersion_;
+  Touched();
   OnPlacementChanged();
 }
 
@@ -36,7 +36,7 @@ void Transform::CopyPlacementFrom(const Transform& o) {
   localPosition_ = o.localPosition_;
   localRotation_ = o.localRotation_;
   localScale_ = o.localScale_;
-  ++placementVersion_;
+  Touched();
 }
 
 Matrix4x4 Transform::localToWorldMatrix() const {
@@ -178,7 +178,7 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
     go->scene_ = nullptr;
   }
   parent_ = p;
-  ++placementVersion_;
+  Touched();
   if (p) {
     p->children_.push_back(this);
   } else {

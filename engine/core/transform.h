@@ -90,6 +90,10 @@ class Transform : public Component {
   // Counts changes of any transform's placement or parent, so caches of world placement (the physics
   // queries) know when to recompute without a per-object hook.
   static uint64_t placementVersion() { return placementVersion_; }
+  // The placementVersion() this transform's own placement or parent last changed at (0: never). A
+  // world placement cached at version v is stale when some transform on the way to the root has a
+  // later stamp.
+  uint64_t placementStamp() const { return placementStamp_; }
 
  protected:
   virtual void OnPlacementChanged() {}  // local position, rotation or scale set
@@ -100,12 +104,14 @@ class Transform : public Component {
   friend class GameObject;
   friend struct detail::Lifecycle;
   void CopyPlacementFrom(const Transform& o);
+  void Touched() { placementStamp_ = ++placementVersion_; }
 
   Vector3 localPosition_;
   Quaternion localRotation_ = Quaternion::identity();
   Vector3 localScale_ = Vector3::one();
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  uint64_t placementStamp_ = 0;
   static inline uint64_t placementVersion_ = 0;
 };
 

@@ -67,6 +67,8 @@ PlacedShape MakeWorldShape(const Collider& c) {
   p.collider = const_cast<Collider*>(&c);
   s.layer = c.gameObject() ? c.gameObject()->layer() : 0;
   Matrix4x4 l2w = c.transform()->localToWorldMatrix();
+  Vector3 origin(l2w.at(0, 3), l2w.at(1, 3), l2w.at(2, 3));
+  p.bounds = {origin, origin};  // where a shape of no volume sits in the tree
   if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
     Vector3 half = Abs(box->size()) * 0.5f;
     if (std::fabs(Det3(l2w)) < 1e-18f || half.x * half.y * half.z == 0) return p;
@@ -99,64 +101,6 @@ bool UnitRay(const Ray& ray, Ray& out) {
   out.origin = o;
   out.direction = ray.direction / len;
   return true;
-}
-
-bool RaySlabs(Vector3 o, Vector3 d, Vector3 lo, Vector3 hi, float& tEnter, float& tExit, int& axis) {
-  const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z};
-  const float los[3] = {lo.x, lo.y, lo.z}, his[3] = {hi.x, hi.y, hi.z};
-  tEnter = -Mathf::Infinity;
-  tExit = Mathf::Infinity;
-  axis = -1;
-  for (int i = 0; i < 3; ++i) {
-    if (ds[i] == 0) {
-      if (os[i] < los[i] || os[i] > his[i]) return false;
-      continue;
-    }
-    float inv = 1.0f / ds[i];
-    float t0 = (los[i] - os[i]) * inv, t1 = (his[i] - os[i]) * inv;
-    if (t0 > t1) std::swap(t0, t1);
-    if (t0 > tEnter) {
-      tEnter = t0;
-      axis = i;
-    }
-    tExit = std::min(tExit, t1);
-    if (tEnter > tExit) return false;
-  }
-  return true;
-}
-
-bool RayShape(const Ray& ray, const WorldShape& s, float maxDistance, float& distance, Vector3& normal) {
-  if (s.kind == WorldShape::Box) {
-    // The local direction keeps the world length per unit of t, so t is a world distance.
-    Vector3 o = s.worldToLocal.MultiplyPoint3x4(ray.origin);
-    Vector3 d = s.worldToLocal.MultiplyVector(ray.direction);
-    float t0, t1;
-    int axis;
-    if (!RaySlabs(o, d, s.lo, s.hi, t0, t1, axis) || axis < 0 || t0 < 0 || t0 > maxDistance) return false;
-    const float ds[3] = {d.x, d.y, d.z};
-    float sign = ds[axis] > 0 ? -1.0f : 1.0f;
-    // Normals go to world space through the transpose of the inverse.
-    normal = Vector3(s.worldToLocal.at(axis, 0), s.worldToLocal.at(axis, 1), s.worldToLocal.at(axis, 2)) * sign;
-    normal = normal.normalized();
-    distance = t0;
-    return true;
-  }
-  if (s.kind == WorldShape::Sphere) {
-    Vector3 oc = ray.origin - s.lo;
-    float c = oc.sqrMagnitude() - s.hi.x * s.hi.x;
-    if (c < 0) return false;
-    float b = Vector3::Dot(oc, ray.direction);
-    if (b > 0) return false;
-    float disc = b * b - c;
-    if (disc < 0) return false;
-    float t = -b - std::sqrt(disc);
-    if (t < 0) t = 0;
-    if (t > maxDistance) return false;
-    distance = t;
-    normal = (ray.GetPoint(t) - s.lo).normalized();
-    return true;
-  }
-  return false;
 }
 
 }  // namespace detail

@@ -55,8 +55,9 @@ struct Node {
 struct Cache {
   uint64_t registryVersion = ~0ull, placementVersion = ~0ull, layerVersion = ~0ull;
   int treeMin = -1;
-  std::vector<WorldShape> shapes;
+  std::vector<WorldShape> shapes;    // in leaf order when there is a tree
   std::vector<Collider*> colliders;  // of each shape
+  std::vector<Aabb> bounds;          // of each shape
   std::vector<Node> nodes;           // empty: no tree, test every shape
 };
 
@@ -105,17 +106,10 @@ int Build(std::vector<Node>& nodes, std::vector<PlacedShape>& shapes, int first,
   return index;
 }
 
-const Cache& Current() {
-  Cache& c = TheCache();
-  if (c.registryVersion == PhysicsRegistry::version() && c.placementVersion == Transform::placementVersion() &&
-      c.layerVersion == GameObject::layerVersion() && c.treeMin == TreeMin())
-    return c;
+void Rebuild(Cache& c) {
   std::vector<PlacedShape> placed;
   placed.reserve(PhysicsRegistry::All().size());
-  for (Collider* col : PhysicsRegistry::All()) {
-    PlacedShape p = MakeWorldShape(*col);
-    if (p.shape.kind != WorldShape::Empty) placed.push_back(p);
-  }
+  for (Collider* col : PhysicsRegistry::All()) placed.push_back(MakeWorldShape(*col));
   c.nodes.clear();
   if (!placed.empty() && static_cast<int>(placed.size()) >= TreeMin()) {
     c.nodes.reserve(placed.size() / 2 + 1);
@@ -123,9 +117,52 @@ const Cache& Current() {
   }
   c.shapes.clear();
   c.colliders.clear();
+  c.bounds.clear();
   for (const PlacedShape& p : placed) {
     c.shapes.push_back(p.shape);
     c.colliders.push_back(p.collider);
+    c.bounds.push_back(p.bounds);
+  }
+}
+
+bool MovedSince(const Transform* t, uint64_t version) {
+  for (; t; t = t->parent())
+    if (t->placementStamp() > version) return true;
+  return false;
+}
+
+// Recomputes the shapes whose transforms moved and widens the tree's boxes to fit them; the tree's
+// split stays as it was built, which keeps every answer exact (only the pruning gets coarser).
+void Refit(Cache& c) {
+  bool any = false;
+  for (size_t i = 0; i < c.shapes.size(); ++i) {
+    if (!MovedSince(c.colliders[i]->transform(), c.placementVersion)) continue;
+    PlacedShape p = MakeWorldShape(*c.colliders[i]);
+    c.shapes[i] = p.shape;
+    c.bounds[i] = p.bounds;
+    any = true;
+  }
+  if (!any) return;
+  // Children come after their parent in the node list.
+  for (size_t k = c.nodes.size(); k-- > 0;) {
+    Node& n = c.nodes[k];
+    if (n.left < 0) {
+      n.bounds = c.bounds[n.first];
+      for (int i = n.first + 1; i < n.first + n.count; ++i) n.bounds = Union(n.bounds, c.bounds[i]);
+    } else {
+      n.bounds = Union(c.nodes[n.left].bounds, c.nodes[n.right].bounds);
+    }
+  }
+}
+
+const Cache& Current() {
+  Cache& c = TheCache();
+  if (c.registryVersion != PhysicsRegistry::version() || c.treeMin != TreeMin()) {
+    Rebuild(c);
+  } else {
+    if (c.placementVersion != Transform::placementVersion()) Refit(c);
+    if (c.layerVersion != GameObject::layerVersion())
+      for (size_t i = 0; i < c.shapes.size(); ++i) c.shapes[i].layer = c.colliders[i]->gameObject()->layer();
   }
   c.registryVersion = PhysicsRegistry::version();
   c.placementVersion = Transform::placementVersion();

@@ -6,9 +6,10 @@
 //   - hits farther than maxDistance are ignored; a negative or NaN maxDistance, a zero or non-finite
 //     direction, or a non-finite origin hits nothing (the direction need not be of unit length);
 //   - only colliders whose object's layer is in layerMask take part.
-// World shapes are cached and rebuilt at the first query after any transform, layer or collider
-// changed; past a few dozen colliders they sit in a bounding-volume tree, so a query visits only what
-// the ray passes near. Main thread only.
+// World shapes are cached. The first query after a change brings the cache up to date: colliders
+// added, removed, enabled or disabled rebuild it; moved transforms recompute only the shapes below them
+// (and refit the tree); layer changes only re-read layers. Past a few dozen colliders the shapes sit in
+// a bounding-volume tree, so a query visits only what the ray passes near. Main thread only.
 #pragma once
 #include "engine/core/object.h"
 #include "engine/math/math.h"

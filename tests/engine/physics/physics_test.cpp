@@ -265,6 +265,14 @@ TEST_P(Raycasts, SeesChangesMadeAfterTheLastQuery) {
   EXPECT_EQ(Pick(kDownZ), "") << "its parent moved";
   p->transform()->set_position({0, 0, 0});
   EXPECT_EQ(Pick(kDownZ), "a");
+  GameObject* far = GameObject::Find("filler39");
+  far->transform()->set_position({0, 0, -2});
+  EXPECT_EQ(Pick(kDownZ), "filler39") << "a far collider moved into the ray's path, in front";
+  far->transform()->set_localScale({1, 0, 1});
+  EXPECT_EQ(Pick(kDownZ), "a") << "flattened to no volume";
+  far->transform()->set_localScale({1, 1, 1});
+  EXPECT_EQ(Pick(kDownZ), "filler39") << "given its volume back";
+  DestroyImmediate(far);
   DestroyImmediate(a);
   EXPECT_EQ(Pick(kDownZ), "") << "destroyed";
   Box("b", {0, 0, 1});
