@@ -13,6 +13,9 @@
 namespace engine {
 
 struct RaycastHit;
+namespace detail {
+struct PhysicsRegistry;
+}
 
 class Collider : public Behaviour {
  public:
@@ -28,6 +31,10 @@ class Collider : public Behaviour {
   static void ShapeChanged();
   void OnEnable() override;
   void OnDisable() override;
+
+ private:
+  friend struct detail::PhysicsRegistry;
+  int registryIndex_ = -1;  // place among the colliders taking part in queries
 };
 
 class BoxCollider : public Collider {

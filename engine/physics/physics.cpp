@@ -30,12 +30,20 @@ RegistryState& Reg() {
 
 void PhysicsRegistry::Add(Collider* c) {
   auto& r = Reg();
-  if (std::find(r.colliders.begin(), r.colliders.end(), c) == r.colliders.end()) r.colliders.push_back(c);
+  if (c->registryIndex_ >= 0) return;
+  c->registryIndex_ = static_cast<int>(r.colliders.size());
+  r.colliders.push_back(c);
   ++r.version;
 }
 void PhysicsRegistry::Remove(Collider* c) {
   auto& r = Reg();
-  if (std::erase(r.colliders, c)) ++r.version;
+  int i = c->registryIndex_;
+  if (i < 0) return;
+  r.colliders[i] = r.colliders.back();
+  r.colliders[i]->registryIndex_ = i;
+  r.colliders.pop_back();
+  c->registryIndex_ = -1;
+  ++r.version;
 }
 void PhysicsRegistry::Touch() { ++Reg().version; }
 const std::vector<Collider*>& PhysicsRegistry::All() { return Reg().colliders; }

@@ -275,8 +275,12 @@ TEST_P(Raycasts, SeesChangesMadeAfterTheLastQuery) {
   DestroyImmediate(far);
   DestroyImmediate(a);
   EXPECT_EQ(Pick(kDownZ), "") << "destroyed";
-  Box("b", {0, 0, 1});
+  GameObject* b = Box("b", {0, 0, 1});
   EXPECT_EQ(Pick(kDownZ), "b") << "added";
+  GameObject* clone = Instantiate(b, Vector3(0, 0, -1), Quaternion::identity());
+  EXPECT_EQ(Pick(kDownZ), clone->name()) << "a clone of a live collider takes part too";
+  DestroyImmediate(b);
+  EXPECT_EQ(Pick(kDownZ), clone->name()) << "and stays when its original goes";
 }
 
 // Many colliders in a line along the ray: the tree must still find the nearest, not the first leaf's.
