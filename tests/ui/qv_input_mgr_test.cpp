@@ -184,6 +184,15 @@ TEST_F(QvInputMgrTest, BattleCameraReplacesTheWorldCamera) {
   EXPECT_EQ(Calls(), "Goblin");
 }
 
+TEST_F(QvInputMgrTest, AFailingScriptIsLoggedAndThePickStands) {
+  engine::ScopedLogCapture log;
+  lua->DoString("function BattlePanel.SelectEnemy(name) error('no battle for ' .. name) end");
+  EXPECT_EQ(QvInputMgr::GetObjectOnScreenPosition(Vector3(kGoblin)), GameObject::Find("Goblin"));
+  EXPECT_EQ(log.Count("no battle for Goblin"), 1);
+  lua->DoString("BattlePanel = nil");
+  EXPECT_EQ(QvInputMgr::GetObjectOnScreenPosition(Vector3(kOrc)), GameObject::Find("Orc")) << "no script to tell";
+}
+
 TEST_F(QvInputMgrTest, BaseLandProjection) {
   Vector3 p = QvInputMgr::GetPositionOnBaseLand(Vector3(ScreenOf(1, 2)));
   EXPECT_NEAR(p.x, 1, 1e-4f);
