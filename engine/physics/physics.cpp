@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/game_object.h"
 #include "engine/physics/collider.h"
@@ -186,7 +187,7 @@ struct Best {
 };
 
 void TestShape(const Ray& ray, const WorldShape& s, int index, int layerMask, Best& best) {
-  if (!(layerMask & (1 << s.layer))) return;
+  if (!((static_cast<uint32_t>(layerMask) >> s.layer) & 1u)) return;
   float t;
   Vector3 n;
   if (RayShape(ray, s, best.distance, t, n) && (best.shape < 0 || t < best.distance)) {
