@@ -7,8 +7,8 @@
 //     direction, or a non-finite origin hits nothing (the direction need not be of unit length);
 //   - only colliders whose object's layer is in layerMask take part.
 // World shapes are cached. The first query after a change brings the cache up to date: colliders
-// added, removed, enabled or disabled rebuild it; moved transforms recompute only the shapes below them
-// (and refit the tree); layer changes only re-read layers. Past a few dozen colliders the shapes sit in
+// added, removed, enabled, disabled or reshaped rebuild it; moved transforms recompute only the shapes
+// below them (and refit the tree); layer changes only re-read layers. Past a few dozen colliders the shapes sit in
 // a bounding-volume tree, so a query visits only what the ray passes near. Main thread only.
 #pragma once
 #include "engine/core/object.h"
