@@ -7,9 +7,11 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_registry.h"
 #include "engine/physics/physics_shape.h"
+#include "engine/physics/physics_types.h"
 
 namespace engine {
 
+Collider::Collider() { RegisterPhysicsTypes(); }
 Collider::~Collider() { detail::PhysicsRegistry::Remove(this); }
 
 void Collider::OnEnable() { detail::PhysicsRegistry::Add(this); }

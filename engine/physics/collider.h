@@ -26,7 +26,8 @@ class Collider : public Behaviour {
   bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const;
 
  protected:
-  Collider() = default;
+  // Registers the collider types, so Instantiate can copy colliders made in code.
+  Collider();
   // Tells the queries that the shape changed.
   static void ShapeChanged();
   void OnEnable() override;
