@@ -7,6 +7,7 @@
 #include "engine/assets/asset_types.h"
 #include "engine/audio/audio_types.h"
 #include "engine/lua/bind/engine_lua.h"
+#include "engine/physics/physics_types.h"
 #include "engine/ui/ui_types.h"
 #include "richtext/richtext_lua.h"
 #include "richtext/richtext_types.h"
@@ -50,6 +51,7 @@ void RegisterAllTypes() {
   engine::RegisterAssetTypes();
   engine::RegisterAudioTypes();
   engine::RegisterUiTypes();
+  engine::RegisterPhysicsTypes();
   RegisterShellBaseTypes();
   RegisterDataTypes();
   RegisterAssetsTypes();

@@ -4,10 +4,13 @@
 
 #include "engine/core/reflect.h"
 #include "engine/web/web_types.h"
+#include "engine/physics/physics_types.h"
 #include "shell/base/shell_base_types.h"
 #include "ui/drag_behaviour.h"
 #include "ui/event_trigger_listener.h"
+#include "ui/look_at_camera.h"
 #include "ui/lua_behaviour.h"
+#include "ui/mouse_moveand_scale.h"
 #include "ui/panel_manager.h"
 #include "ui/qv_input_mgr.h"
 #include "ui/ui_manager.h"
@@ -18,6 +21,7 @@ void RegisterUiFrameworkTypes() {
   std::call_once(once, [] {
     RegisterShellBaseTypes();
     engine::RegisterWebTypes();
+    engine::RegisterPhysicsTypes();
     engine::Reflect<LuaBehaviour>("LuaBehaviour").Base<View>();
     engine::Reflect<UIManager>("UIManager").Base<LuaBehaviour>();
     engine::Reflect<PanelManager>("PanelManager").Base<Manager>();
@@ -30,5 +34,10 @@ void RegisterUiFrameworkTypes() {
     engine::Reflect<DropBehaviour>("DropBehaviour").Base<engine::Behaviour>();
     engine::Reflect<QvInputMgr>("QvInputMgr").Base<engine::Behaviour>();
     engine::Reflect<WebViewManager>("WebViewManager").Base<engine::Behaviour>().Field("url", &WebViewManager::url);
+    engine::Reflect<MouseMoveandScale>("MouseMoveandScale")
+        .Base<engine::Behaviour>()
+        .Field("p1", &MouseMoveandScale::p1)
+        .Field("p2", &MouseMoveandScale::p2);
+    engine::Reflect<LookAtCamera>("LookAtCamera").Base<engine::Behaviour>().Field("mCamera", &LookAtCamera::mCamera);
   });
 }

@@ -417,11 +417,12 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   ASSERT_EQ(first.status, 0);
   ASSERT_FALSE(first.Of("exit").empty());
   EXPECT_EQ(first.Of("exit").back().value("reason", ""), "quit");
-  // The chat screen's link tap and its typewriter's end call into the scripts before the exit.
+  // The battle pick, the chat screen's link tap and its typewriter's end call into the scripts before
+  // the exit.
   EXPECT_THAT(ScriptCalls(first),
-              ElementsAre("Network.Start", "Game.OnInitOK", "WenJuanPanel.OnWebViewClose", "Account.HyperlinkListener",
-                          "CsCall.WriterEnd",
-                          "PlatformSdk.ExitPanel", "Network.kickout", "Network.Unload"));
+              ElementsAre("Network.Start", "Game.OnInitOK", "WenJuanPanel.OnWebViewClose", "BattlePanel.SelectEnemy",
+                          "Account.HyperlinkListener", "CsCall.WriterEnd", "PlatformSdk.ExitPanel", "Network.kickout",
+                          "Network.Unload"));
   std::set<std::string> downloaded;
   for (const Json& e : first.Of("notify"))
     if (e.value("name", "") == "UpdateDownload") downloaded.insert(fs::path(e.value("body", "")).filename());
@@ -432,6 +433,8 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   EXPECT_TRUE(first.Logged("[demo] MainPanel.SetStatus(\"音效 click.wav：0.09 秒\")"));
   EXPECT_TRUE(first.Logged("[demo] MainPanel.OnMusic(<ToggleMusic>, false)"));
   EXPECT_TRUE(first.Logged("[demo] MainPanel.OnVolume(<SliderVolume>, 80)"));
+  // The session's click on the battle scene, in choose mode, picked the goblin through its collider.
+  EXPECT_TRUE(first.Logged("[demo] BattlePanel.SelectEnemy(\"Goblin\")"));
   EXPECT_TRUE(first.Logged("[demo] Session.End()"));
   // The questionnaire page came from the update server and its Submit link answered through the web view.
   EXPECT_TRUE(first.Logged("_webView_OnPageFinished 200:http://127.0.0.1:" + std::to_string(server.port()) +
@@ -465,9 +468,9 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   EXPECT_THAT(second.Texts("tips", "text"), ::testing::Contains("检查更新完毕，准备进入游戏。"));
   EXPECT_THAT(second.Texts("notify", "name"), ::testing::Not(::testing::Contains("UpdateDownload")));
   EXPECT_THAT(ScriptCalls(second),
-              ElementsAre("Network.Start", "Game.OnInitOK", "WenJuanPanel.OnWebViewClose", "Account.HyperlinkListener",
-                          "CsCall.WriterEnd",
-                          "PlatformSdk.ExitPanel", "Network.kickout", "Network.Unload"));
+              ElementsAre("Network.Start", "Game.OnInitOK", "WenJuanPanel.OnWebViewClose", "BattlePanel.SelectEnemy",
+                          "Account.HyperlinkListener", "CsCall.WriterEnd", "PlatformSdk.ExitPanel", "Network.kickout",
+                          "Network.Unload"));
 }
 
 // The demo's own UI test (demo/tests/ui_test.lua) clicks through the main panel in place of the

@@ -80,6 +80,7 @@ void GameObject::set_layer(int layer) {
     return;
   }
   layer_ = layer;
+  ++layerVersion_;
 }
 
 void GameObject::SetActive(bool on) {

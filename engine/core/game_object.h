@@ -51,6 +51,8 @@ class GameObject final : public Object {
   int layer() const { return layer_; }
   // 0..31; other values are refused with an error.
   void set_layer(int layer);
+  // Counts layer changes of any object (caches of layers compare it, as with Transform::placementVersion).
+  static uint64_t layerVersion() { return layerVersion_; }
 
   bool activeSelf() const { return activeSelf_; }
   // Active itself and every ancestor, and in a scene (never for templates).
@@ -137,6 +139,7 @@ class GameObject final : public Object {
   Scene* scene_ = nullptr;  // set on roots of a scene only; null on template roots
   std::vector<std::unique_ptr<Component>> components_;
   std::weak_ptr<GameObject> owner_;  // set on template roots only
+  static inline uint64_t layerVersion_ = 0;
 };
 
 template <class T>

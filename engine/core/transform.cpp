@@ -18,14 +18,17 @@ Vector3 Divide(Vector3 a, Vector3 b) {
 
 void Transform::set_localPosition(Vector3 p) {
   localPosition_ = p;
+  Touched();
   OnPlacementChanged();
 }
 void Transform::set_localRotation(Quaternion q) {
   localRotation_ = q;
+  Touched();
   OnPlacementChanged();
 }
 void Transform::set_localScale(Vector3 s) {
   localScale_ = s;
+  Touched();
   OnPlacementChanged();
 }
 
@@ -33,6 +36,7 @@ void Transform::CopyPlacementFrom(const Transform& o) {
   localPosition_ = o.localPosition_;
   localRotation_ = o.localRotation_;
   localScale_ = o.localScale_;
+  Touched();
 }
 
 Matrix4x4 Transform::localToWorldMatrix() const {
@@ -174,6 +178,7 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
     go->scene_ = nullptr;
   }
   parent_ = p;
+  Touched();
   if (p) {
     p->children_.push_back(this);
   } else {

@@ -6,6 +6,7 @@
 // hear about changes through the protected hooks.
 // Main thread only.
 #pragma once
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -86,6 +87,14 @@ class Transform : public Component {
   // True when `p` is this transform or an ancestor.
   bool IsChildOf(const Transform* p) const;
 
+  // Counts changes of any transform's placement or parent, so caches of world placement (the physics
+  // queries) know when to recompute without a per-object hook.
+  static uint64_t placementVersion() { return placementVersion_; }
+  // The placementVersion() this transform's own placement or parent last changed at (0: never). A
+  // world placement cached at version v is stale when some transform on the way to the root has a
+  // later stamp.
+  uint64_t placementStamp() const { return placementStamp_; }
+
  protected:
   virtual void OnPlacementChanged() {}  // local position, rotation or scale set
   virtual void OnParentChanged() {}
@@ -95,12 +104,15 @@ class Transform : public Component {
   friend class GameObject;
   friend struct detail::Lifecycle;
   void CopyPlacementFrom(const Transform& o);
+  void Touched() { placementStamp_ = ++placementVersion_; }
 
   Vector3 localPosition_;
   Quaternion localRotation_ = Quaternion::identity();
   Vector3 localScale_ = Vector3::one();
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  uint64_t placementStamp_ = 0;
+  static inline uint64_t placementVersion_ = 0;
 };
 
 }  // namespace engine

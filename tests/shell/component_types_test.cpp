@@ -45,6 +45,8 @@
 #include "ui/event_trigger_listener.h"
 #include "ui/lua_behaviour.h"
 #include "ui/panel_manager.h"
+#include "ui/look_at_camera.h"
+#include "ui/mouse_moveand_scale.h"
 #include "ui/qv_input_mgr.h"
 #include "ui/ui_manager.h"
 
@@ -86,6 +88,8 @@ const ComponentCase kFrameworkComponents[] = {
     {"DragBehaviour", "Behaviour", &Exactly<DragBehaviour>},
     {"DropBehaviour", "Behaviour", &Exactly<DropBehaviour>},
     {"QvInputMgr", "Behaviour", &Exactly<QvInputMgr>},
+    {"MouseMoveandScale", "Behaviour", &Exactly<MouseMoveandScale>},
+    {"LookAtCamera", "Behaviour", &Exactly<LookAtCamera>},
     {"VunSdkListener", "Behaviour", &Exactly<vunsdk::VunSdkListener>},
     {"SDKManager", "Manager", &Exactly<SDKManager>},
     {"GameManager", "Manager", &Exactly<GameManager>},

@@ -7,6 +7,7 @@ require("Logic.PlayerManager")
 require("UI.Main.MainPanel")
 require("UI.Main.ChatPanel")
 require("UI.Main.WenJuanPanel")
+require("UI.Main.BattlePanel")
 
 function Main()
   Trace("Main", Util.platform(), Application.version)

@@ -9,6 +9,9 @@
 #ifdef QV_HAVE_WEB_LUA
 #include "engine/web/lua/web_lua.h"
 #endif
+#ifdef QV_HAVE_PHYSICS_LUA
+#include "engine/physics/lua/physics_lua.h"
+#endif
 
 namespace engine {
 
@@ -25,6 +28,9 @@ void RegisterEngineBindings(LuaState& lua) {
 #endif
 #ifdef QV_HAVE_WEB_LUA
   RegisterWebBindings(lua);
+#endif
+#ifdef QV_HAVE_PHYSICS_LUA
+  RegisterPhysicsBindings(lua);
 #endif
 }
 

@@ -7,6 +7,7 @@
 //   audio:    AudioSource, AudioListener
 //   ui:       the UI toolkit, cameras and input (engine/ui/lua), when that library is built
 //   anim:     Tween, Ease (engine/anim/lua), when that library is built
+//   physics:  colliders, Ray, RaycastHit, Physics, LayerMask (engine/physics/lua), when that library is built
 // Debug and the value types (Vector2/3/4, Quaternion, Color) come with the state and its Lua library.
 #pragma once
 

@@ -12,6 +12,7 @@
 #include "engine/io/prefs.h"
 #include "engine/lua/bind/engine_lua.h"
 #include "engine/platform/host_settings.h"
+#include "engine/ui/ui_types.h"
 #include "tests/engine/lua/lua_fixture.h"
 #include "tests/support/wav_builder.h"
 
@@ -46,6 +47,29 @@ TEST_F(EngineBindings, DestroyedSceneObjectReadsAsNilAfterTheFrame) {
       "assert(not ok and err:find('attempt to use a destroyed GameObject'), err)\n"
       "ok, err = pcall(function() return t.position end)\n"
       "assert(not ok and err:find('attempt to use a destroyed Transform'), err)");
+}
+
+TEST_F(EngineBindings, ScriptsPickCollidersThroughCameraRays) {
+  RegisterUiTypes();  // Camera by name
+  lua_->DoString(
+      "local cam = GameObject.New('cam'):AddComponent('Camera')\n"
+      "cam.orthographic = true cam.transform.position = Vector3.New(0, 0, -10)\n"
+      "local enemy = GameObject.New('enemy') enemy.layer = 9\n"
+      "local box = enemy:AddComponent('BoxCollider') box.size = Vector3.New(2, 2, 2)\n"
+      "local ball = GameObject.New('ball'):AddComponent('SphereCollider')\n"
+      "ball.transform.position = Vector3.New(3, 0, 0) ball.radius = 0.5\n"
+      "local ray = cam:ScreenPointToRay(Vector3.New(640, 360, 0))\n"
+      "local hit = Physics.Raycast(ray, 100, 512)\n"
+      "assert(hit and hit.gameObject == enemy and hit.collider == box, 'the enemy box')\n"
+      "-- from the near plane, 0.3 in front of the camera\n"
+      "assert(math.abs(hit.distance - 8.7) < 1e-4 and math.abs(hit.point.z + 1) < 1e-4, hit.distance)\n"
+      "assert(hit.normal.z == -1, 'normal')\n"
+      "assert(Physics.Raycast(ray, 100, bit.lshift(1, LayerMask.NameToLayer('UI'))) == nil, 'other layer')\n"
+      "assert(Physics.Raycast(ray, 8) == nil, 'too short')\n"
+      "local side = Ray.New(Vector3.New(3, 0, -10), Vector3.New(0, 0, 5))\n"
+      "assert(side.direction.z == 1, 'normalized')\n"
+      "assert(Physics.Raycast(side).transform == ball.transform, 'the ball')\n"
+      "assert(LayerMask.LayerToName(5) == 'UI')");
 }
 
 TEST_F(EngineBindings, TimeFollowsTheVirtualClock) {

@@ -46,6 +46,7 @@ local function steps(panel)
     function() lb:PCall(panel.buttons.hello) end,
     function() WenJuanPanel.Open() end,
     function() WenJuanPanel.Submit() end,  -- the page's answer reaches WenJuanPanel.OnWebViewClose
+    function() BattlePanel.Pick("Goblin") end,  -- a click on the battle scene, in choose mode
     function() ChatPanel.Open() end,
     function() ChatPanel.TapLink() end,  -- the chat screen stays up to the last frame
   }
