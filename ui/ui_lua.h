@@ -1,6 +1,6 @@
 // Script bindings of the panel behaviour, UI roots and screen scaling: LuaBehaviour, DragBehaviour,
 // DropBehaviour, EventTriggerListener, UIManager, PanelManager, ScreenScaleUtil, ScreenScaleType,
-// TweenHelper.
+// TweenHelper, EnhancedController, QvLuaCallback.
 // Register after the engine's bindings (engine::RegisterEngineBindings: Behaviour, ScrollRect, Camera,
 // PointerEventData, Tween, ...) and the services' (ObjectPoolManager, for UIManager.Pool).
 #pragma once
@@ -19,3 +19,4 @@ void RegisterUIManagerLua(engine::LuaState& lua);
 void RegisterPanelManagerLua(engine::LuaState& lua);
 void RegisterScreenScaleUtilLua(engine::LuaState& lua);
 void RegisterTweenHelperLua(engine::LuaState& lua);
+void RegisterEnhancedControllerLua(engine::LuaState& lua);

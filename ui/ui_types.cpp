@@ -4,7 +4,10 @@
 
 #include "engine/core/reflect.h"
 #include "shell/base/shell_base_types.h"
+#include "engine/ui/recycling_scroller.h"
+#include "engine/ui/ui_types.h"
 #include "ui/drag_behaviour.h"
+#include "ui/enhanced_controller.h"
 #include "ui/event_trigger_listener.h"
 #include "ui/lua_behaviour.h"
 #include "ui/panel_manager.h"
@@ -26,5 +29,10 @@ void RegisterUiFrameworkTypes() {
         .Field("checkMask", &DragBehaviour::checkMask);
     engine::Reflect<DropBehaviour>("DropBehaviour").Base<engine::Behaviour>();
     engine::Reflect<QvInputMgr>("QvInputMgr").Base<engine::Behaviour>();
+    engine::RegisterUiTypes();  // the list and row view bases
+    engine::Reflect<EnhancedController>("EnhancedController")
+        .Base<engine::Behaviour>()
+        .Field("_scroller", &EnhancedController::_scroller)
+        .Field("_cellViewTemplate", &EnhancedController::_cellViewTemplate);
   });
 }
