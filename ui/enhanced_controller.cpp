@@ -7,6 +7,7 @@
 #include "engine/lua/lua_types.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "ui/ui_types.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ void EnhancedController::ResizeScroller() {
 }
 
 std::string EnhancedController::GetTypes() {
+  RegisterUiFrameworkTypes();
   const engine::TypeInfo* t = engine::TypeRegistry::Of<EnhancedController>();
   return t ? t->fullName : "EnhancedController";
 }

@@ -247,6 +247,8 @@ void RegisterWidgets(LuaState& lua) {
       .Property<&RS::ScrollPosition, &RS::SetScrollPosition>("ScrollPosition")
       .Property<&RS::ScrollSize>("ScrollSize")
       .Property<&RS::NumberOfCells>("NumberOfCells")
+      .Property<&RS::CreatedCount>("CreatedCount")
+      .Property<&RS::RecycledCount>("RecycledCount")
       .Property<&ScrollerRect>("ScrollRectTransform")
       .Method<&GetRowViewOf>("GetRowView")
       .Method<&Reload0, &ReloadAt>("ReloadData")
