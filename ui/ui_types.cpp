@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "engine/core/reflect.h"
-#include "shell/base/shell_base_types.h"
 #include "engine/ui/recycling_scroller.h"
 #include "engine/ui/ui_types.h"
+#include "shell/base/shell_base_types.h"
 #include "ui/drag_behaviour.h"
 #include "ui/enhanced_controller.h"
 #include "ui/event_trigger_listener.h"

@@ -14,8 +14,8 @@
 #include "engine/platform/host_settings.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
-#include "engine/ui/recycling_scroller.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/recycling_scroller.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_types.h"
 
@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   if (double r = reporter.Ratio("BM_RecyclingListPage", "BM_PlainRowsPage"))
-    std::printf("scrolling a %d-row list one screen per frame: %.2fx laying out the same rows by hand\n", engine::kRows, r);
+    std::printf("scrolling a %d-row list one screen per frame: %.2fx laying out the same rows by hand\n", engine::kRows,
+                r);
   return 0;
 }

@@ -500,7 +500,6 @@ TEST_F(DemoTest, UiTestClicksThroughTheMainPanel) {
   EXPECT_EQ(WEXITSTATUS(status), 3);
 }
 
-
 // The numbers logged in "[demo] <name>(...)", or none.
 std::vector<int> LoggedNumbers(const ClientRun& run, const std::string& name) {
   const std::string mark = "[demo] " + name + "(";
@@ -527,8 +526,8 @@ TEST_F(DemoTest, ListScreenScrollsFiveHundredScriptFilledRows) {
   ASSERT_TRUE(qvpack::RunPackage(package, error)) << error;
 
   const ClientRun run =
-      RunClient(At("app-list"), At("list/persist"),
-                "--no-update --run-script " + Quote(kDemo / "tests/list_test.lua"), At("events-list.jsonl"));
+      RunClient(At("app-list"), At("list/persist"), "--no-update --run-script " + Quote(kDemo / "tests/list_test.lua"),
+                At("events-list.jsonl"));
   std::string verdicts;
   for (const std::string& text : run.Texts("log", "text"))
     if (text.find("[list_test]") != std::string::npos || text.find("ListPanel") != std::string::npos)

@@ -236,8 +236,8 @@ void RecyclingScroller::RefreshActive() {
     if (!v && src) {
       v = src->GetCellView(*this, i, i);
       if (v && v->active()) {
-        Log::Error("RecyclingScroller: the data source gave row " + std::to_string(i) +
-                   " a view already showing row " + std::to_string(v->dataIndex));
+        Log::Error("RecyclingScroller: the data source gave row " + std::to_string(i) + " a view already showing row " +
+                   std::to_string(v->dataIndex));
         v = nullptr;
       }
       if (v) {

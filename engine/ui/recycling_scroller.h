@@ -98,7 +98,7 @@ class RecyclingScroller : public ScrollRect {
   std::vector<float> sizes_;
   std::vector<float> offsets_;  // start of each row along the content
   float contentLength_ = 0;
-  std::vector<Ref<RowView>> active_;    // in data order
+  std::vector<Ref<RowView>> active_;  // in data order
   std::vector<Ref<RowView>> recycled_;
   int created_ = 0;
   bool refreshing_ = false;

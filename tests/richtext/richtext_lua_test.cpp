@@ -55,9 +55,8 @@ TEST_F(RichTextLua, ListenerHandlesGoWithTheTextAndADeadEventDoesNothing) {
 
 TEST_F(RichTextLua, ComponentsCanBeAddedByName) {
   auto* go = engine::GameObject::Create("byName");
-  for (const char* type :
-       {"PicMixText", "ChatLinkText", "HyperlinkText", "HyperlinkTextClick", "ChatHrefClick", "TypewriterEffect",
-        "ChatCell"})
+  for (const char* type : {"PicMixText", "ChatLinkText", "HyperlinkText", "HyperlinkTextClick", "ChatHrefClick",
+                           "TypewriterEffect", "ChatCell"})
     EXPECT_NE(go->AddComponent(type), nullptr) << type;
 }
 
