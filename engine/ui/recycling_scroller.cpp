@@ -69,8 +69,9 @@ RowView* RecyclingScroller::GetRowView(RowView* templateView) {
   }
   for (size_t i = recycled_.size(); i-- > 0;) {
     RowView* v = recycled_[i].get();
-    if (!v || v->cellIdentifier != templateView->cellIdentifier) continue;
+    if (v && v->cellIdentifier != templateView->cellIdentifier) continue;
     recycled_.erase(recycled_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!v) continue;  // destroyed while kept
     v->gameObject()->SetActive(true);
     return v;
   }

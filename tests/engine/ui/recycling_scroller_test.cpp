@@ -85,6 +85,26 @@ TEST_F(Scroller, RowsOfMixedSizesSitAtTheirPrefixSums) {
   EXPECT_FLOAT_EQ(Y(), 0);
 }
 
+TEST_F(Scroller, HorizontalRowsRunLeftToRightAndScrollByMovingTheContentLeft) {
+  rows.sizes = {50, 120, 80, 60};
+  list->scrollDirection = RecyclingScroller::ScrollDirection::Horizontal;
+  list->ReloadData();
+  EXPECT_EQ(Live(), (std::vector<int>{0, 1, 2})) << "the view is 200 wide: row 3 starts at 250";
+  const float starts[] = {0, 50, 170, 250};
+  for (RowView* v : list->ActiveRowViews()) {
+    RectTransform* rt = v->rectTransform();
+    EXPECT_FLOAT_EQ(rt->anchoredPosition().x, starts[v->dataIndex]);
+    EXPECT_FLOAT_EQ(rt->rect().width, rows.sizes[static_cast<size_t>(v->dataIndex)]);
+    EXPECT_FLOAT_EQ(rt->rect().height, 300);
+  }
+  EXPECT_TRUE(list->horizontal);
+  EXPECT_FALSE(list->vertical);
+  list->SetScrollPosition(list->ScrollSize());
+  EXPECT_FLOAT_EQ(Y(), 110);
+  EXPECT_FLOAT_EQ(list->content->anchoredPosition().x, -110);
+  EXPECT_EQ(Live(), (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(Scroller, AFiveHundredRowListKeepsAboutAScreenfulOfViewsAndReusesThem) {
   Mixed500();
   list->ReloadData();
