@@ -158,6 +158,9 @@ TEST_F(ControllerTest, ScriptErrorsAreLoggedAndAnswerAsNoHandle) {
   EXPECT_EQ(log.texts(engine::LogLevel::Error).size(), 2u);
   ctrl->_cellViewTemplate = nullptr;
   EXPECT_EQ(ctrl->GetCellView(*list, 0, 0), nullptr);
+  ctrl->_scroller = nullptr;
+  ctrl->AddNewRow();
+  EXPECT_EQ(log.Count("AddNewRow: no _scroller"), 1);
 }
 
 TEST_F(ControllerTest, ScriptsAttachItByTypeAndReadThePointerAndScreen) {
