@@ -142,6 +142,7 @@ void RecyclingScroller::ReloadData(float scrollPositionFactor) {
     }
   }
   refreshing_ = false;
+  sizeChanged_ = false;
   horizontal = !IsVertical();
   vertical = IsVertical();
   LayoutContent();
@@ -201,7 +202,12 @@ std::vector<RowView*> RecyclingScroller::ActiveRowViews() const {
 
 void RecyclingScroller::OnContentMoved() { RefreshActive(); }
 
-void RecyclingScroller::OnRectTransformDimensionsChange() { RefreshActive(); }
+void RecyclingScroller::LateUpdate() {
+  ScrollRect::LateUpdate();
+  if (!sizeChanged_) return;
+  sizeChanged_ = false;
+  RefreshActive();
+}
 
 void RecyclingScroller::RefreshActive() {
   if (refreshing_) return;

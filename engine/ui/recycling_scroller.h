@@ -79,8 +79,10 @@ class RecyclingScroller : public ScrollRect {
 
  protected:
   void Awake() override;
+  void LateUpdate() override;
   void OnContentMoved() override;
-  void OnRectTransformDimensionsChange() override;
+  // Deferred to LateUpdate: a size change in the middle of a reload would ask for rows of the old data.
+  void OnRectTransformDimensionsChange() override { sizeChanged_ = true; }
 
  private:
   bool IsVertical() const { return scrollDirection == ScrollDirection::Vertical; }
@@ -102,6 +104,7 @@ class RecyclingScroller : public ScrollRect {
   std::vector<Ref<RowView>> recycled_;
   int created_ = 0;
   bool refreshing_ = false;
+  bool sizeChanged_ = false;
 };
 
 }  // namespace engine

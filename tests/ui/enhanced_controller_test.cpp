@@ -132,6 +132,21 @@ TEST_F(ControllerTest, AddNewRowFromHalfScrolledReturnsToTheTopAndRebuildsTheRow
   EXPECT_LE(list->CreatedCount(), 2 * 21) << "views reused across the rebuild";
 }
 
+TEST_F(ControllerTest, ResizingAfterTheRowsShrankAsksOnlyForRowsThatExist) {
+  ctrl->InitDelegate();
+  ScriptRows(500);
+  ctrl->ResizeScroller();
+  list->SetScrollPosition(3000);
+  lua->DoString("N = 3; log = {}");
+  ctrl->ResizeScroller();
+  // Once per reload (at 1440, then at the list's own height), and never a row of the old 500.
+  EXPECT_EQ(Calls(), "r0/0;srow0;r1/1;srow1;r2/2;srow2;r0/0;srow0;r1/1;srow1;r2/2;srow2");
+  EXPECT_EQ(Live(), (std::vector<int>{0, 1, 2}));
+  Frames(2);
+  EXPECT_EQ(Calls(), "") << "the size changes of the resize need no more rows";
+  EXPECT_EQ(Live(), (std::vector<int>{0, 1, 2}));
+}
+
 TEST_F(ControllerTest, RegisteringAgainReleasesTheHeldHandleAndDestructionReleasesAll) {
   int base = LiveHandles();
   ScriptRows(3);
