@@ -67,6 +67,13 @@ RowView* RecyclingScroller::GetRowView(RowView* templateView) {
     Log::Error("RecyclingScroller.GetRowView: no row view template");
     return nullptr;
   }
+  // A view that left the view in this same refresh is still active: hand it over as it is.
+  for (size_t i = leaving_.size(); i-- > 0;) {
+    RowView* v = leaving_[i].get();
+    if (v && v->cellIdentifier != templateView->cellIdentifier) continue;
+    leaving_.erase(leaving_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (v) return v;
+  }
   for (size_t i = recycled_.size(); i-- > 0;) {
     RowView* v = recycled_[i].get();
     if (v && v->cellIdentifier != templateView->cellIdentifier) continue;
@@ -85,8 +92,16 @@ RowView* RecyclingScroller::GetRowView(RowView* templateView) {
 void RecyclingScroller::Recycle(RowView* v) {
   v->dataIndex = -1;
   v->cellIndex = -1;
-  v->gameObject()->SetActive(false);
-  recycled_.push_back(v);
+  leaving_.push_back(v);
+}
+
+void RecyclingScroller::Settle() {
+  for (auto& r : leaving_)
+    if (RowView* v = r.get()) {
+      v->gameObject()->SetActive(false);
+      recycled_.push_back(v);
+    }
+  leaving_.clear();
 }
 
 void RecyclingScroller::Place(RowView* v, int i) {
@@ -147,6 +162,7 @@ void RecyclingScroller::ReloadData(float scrollPositionFactor) {
   vertical = IsVertical();
   LayoutContent();
   SetScrollPosition(std::clamp(scrollPositionFactor, 0.0f, 1.0f) * ScrollSize());
+  Settle();
 }
 
 void RecyclingScroller::ClearAll() {
@@ -158,6 +174,7 @@ void RecyclingScroller::ClearAll() {
   contentLength_ = 0;
   LayoutContent();
   SetScrollPosition(0);
+  Settle();
 }
 
 void RecyclingScroller::ClearRecycled() {
@@ -256,6 +273,7 @@ void RecyclingScroller::RefreshActive() {
     if (v) kept.emplace_back(v);
   }
   active_ = std::move(kept);
+  Settle();
 }
 
 }  // namespace engine

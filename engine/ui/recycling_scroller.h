@@ -91,7 +91,9 @@ class RecyclingScroller : public ScrollRect {
   void LayoutContent();
   // Recycles rows out of range and asks for the rows newly in range.
   void RefreshActive();
+  // Takes a view off its row; it stays active until Settle, so the same refresh can reuse it as is.
   void Recycle(RowView* v);
+  void Settle();
   void Place(RowView* v, int dataIndex);
 
   RecyclingScrollerDataSource* source_ = nullptr;
@@ -100,8 +102,9 @@ class RecyclingScroller : public ScrollRect {
   std::vector<float> sizes_;
   std::vector<float> offsets_;  // start of each row along the content
   float contentLength_ = 0;
-  std::vector<Ref<RowView>> active_;  // in data order
-  std::vector<Ref<RowView>> recycled_;
+  std::vector<Ref<RowView>> active_;    // in data order
+  std::vector<Ref<RowView>> leaving_;   // recycled in this refresh, still active
+  std::vector<Ref<RowView>> recycled_;  // inactive
   int created_ = 0;
   bool refreshing_ = false;
   bool sizeChanged_ = false;
