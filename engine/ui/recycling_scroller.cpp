@@ -236,14 +236,17 @@ void RecyclingScroller::RefreshActive() {
   int n = NumberOfCells();
   float start = ScrollPosition() - lookAhead;
   float end = ScrollPosition() + ViewLength() + lookAhead;
-  int first = 0, last = -1;
-  if (n > 0) {
-    first = static_cast<int>(std::upper_bound(offsets_.begin(), offsets_.end(), start) - offsets_.begin()) - 1;
-    first = std::max(first, 0);
-    auto fi = static_cast<size_t>(first);
-    if (offsets_[fi] + sizes_[fi] <= start && first + 1 < n) ++first;
-    last = static_cast<int>(std::lower_bound(offsets_.begin(), offsets_.end(), end) - offsets_.begin()) - 1;
+  // Row ends never decrease, so both ends of the live range are binary searches.
+  auto rowEnd = [&](int i) { return offsets_[static_cast<size_t>(i)] + sizes_[static_cast<size_t>(i)]; };
+  int first = 0, last = n;
+  while (first < last) {
+    int mid = (first + last) / 2;
+    if (rowEnd(mid) <= start)
+      first = mid + 1;
+    else
+      last = mid;
   }
+  last = static_cast<int>(std::lower_bound(offsets_.begin(), offsets_.end(), end) - offsets_.begin()) - 1;
   std::vector<Ref<RowView>> kept;
   std::vector<RowView*> byRow(static_cast<size_t>(std::max(0, last - first + 1)), nullptr);
   for (auto& r : active_) {
@@ -257,7 +260,7 @@ void RecyclingScroller::RefreshActive() {
   RecyclingScrollerDataSource* src = dataSource();
   for (int i = first; i <= last; ++i) {
     RowView*& v = byRow[static_cast<size_t>(i - first)];
-    if (!v && src) {
+    if (!v && src && sizes_[static_cast<size_t>(i)] > 0) {
       v = src->GetCellView(*this, i, i);
       if (v && v->active()) {
         Log::Error("RecyclingScroller: the data source gave row " + std::to_string(i) + " a view already showing row " +

@@ -5,7 +5,8 @@
 // The content is a child the scroller makes (or the assigned `content`), anchored at the view's top
 // (vertical) or left (horizontal) and as long as all rows plus `spacing` between them. Row offsets are
 // prefix sums of the sizes read at ReloadData, so rows of any mix of sizes are placed exactly; a row is
-// live while it overlaps the view widened by `lookAhead` on both sides. The scroll position is the
+// live while it overlaps the view widened by `lookAhead` on both sides (a row of size 0 never is,
+// however many there are). The scroll position is the
 // distance from the content's start to the view's start, in [0, ScrollSize()].
 //
 // A data source that is a Component is held weakly (a destroyed one counts as none); any other must

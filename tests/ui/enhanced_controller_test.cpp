@@ -81,6 +81,13 @@ TEST_F(ControllerTest, WithoutHandlesTheListHasNoRowsOfNoSize) {
   EXPECT_EQ(list->NumberOfCells(), 0);
   EXPECT_TRUE(Live().empty());
 
+  // A count alone gives rows of size 0: there are rows, but none has anything to show.
+  lua->DoString("ctrl:RegisterGetCount(function() return 500 end)");
+  ctrl->AddNewRow();
+  EXPECT_EQ(list->NumberOfCells(), 500);
+  EXPECT_TRUE(Live().empty());
+  EXPECT_EQ(list->CreatedCount(), 0);
+
   // A row view asked for without a refresh handle is still made from the template.
   lua->DoString("v = ctrl:GetCellView(list, 0, 0); log[1] = tostring(v.cellIdentifier == '')");
   EXPECT_EQ(Calls(), "true");
