@@ -4,6 +4,8 @@
 
 #include "engine/lua/lua_class.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
+#include "richtext/chat_cell.h"
 #include "richtext/chat_link_text.h"
 #include "richtext/hyperlink_text.h"
 #include "richtext/pic_mix_text.h"
@@ -50,4 +52,22 @@ void RegisterRichTextLua(engine::LuaState& lua) {
       .Base<engine::Text>()
       .Property<&HyperEvent, &SetHyper>("onHrefClick")
       .Method<&HyperClick>("OnPointerClick");
+  using C = ChatCell;
+  engine::LuaClass<C>(lua, "ChatCell")
+      .Base<engine::RowView>()
+      .Property<&C::headOffset, &C::headOffset>("headOffset")
+      .Property<&C::nameOffset, &C::nameOffset>("nameOffset")
+      .Property<&C::msgOffset, &C::msgOffset>("msgOffset")
+      .Property<&C::talkOffset, &C::talkOffset>("talkOffset")
+      .Property<&C::headIcon, &C::headIcon>("headIcon")
+      .Property<&C::nameRect, &C::nameRect>("nameRect")
+      .Property<&C::bgText, &C::bgText>("bgText")
+      .Property<&C::chatText, &C::chatText>("chatText")
+      .Property<&C::chatBG, &C::chatBG>("chatBG")
+      .Property<&C::sysText, &C::sysText>("sysText")
+      .Property<&C::clanText, &C::clanText>("clanText")
+      .Property<&C::medalRect, &C::medalRect>("medalRect")
+      .Method<&C::GetChatLenght>("GetChatLenght")
+      .Method<&C::ClanTextFunc>("ClanTextFunc")
+      .Method<&C::MedalRectFunc>("MedalRectFunc");
 }

@@ -3,7 +3,9 @@
 #include <mutex>
 
 #include "engine/core/reflect.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_types.h"
+#include "richtext/chat_cell.h"
 #include "richtext/chat_link_text.h"
 #include "richtext/hyperlink_text.h"
 #include "richtext/pic_mix_text.h"
@@ -24,5 +26,19 @@ void RegisterRichTextTypes() {
     engine::Reflect<HyperlinkText>("HyperlinkText").Base<engine::Text>();
     engine::Reflect<HyperlinkTextClick>("HyperlinkTextClick").Base<engine::Behaviour>();
     engine::Reflect<ChatHrefClick>("ChatHrefClick").Base<engine::Behaviour>();
+    engine::Reflect<ChatCell>("ChatCell")
+        .Base<engine::RowView>()
+        .Field("headOffset", &ChatCell::headOffset)
+        .Field("nameOffset", &ChatCell::nameOffset)
+        .Field("msgOffset", &ChatCell::msgOffset)
+        .Field("talkOffset", &ChatCell::talkOffset)
+        .Field("headIcon", &ChatCell::headIcon)
+        .Field("nameRect", &ChatCell::nameRect)
+        .Field("bgText", &ChatCell::bgText)
+        .Field("chatText", &ChatCell::chatText)
+        .Field("chatBG", &ChatCell::chatBG)
+        .Field("sysText", &ChatCell::sysText)
+        .Field("clanText", &ChatCell::clanText)
+        .Field("medalRect", &ChatCell::medalRect);
   });
 }

@@ -13,4 +13,5 @@ void RegisterUiFrameworkLua(engine::LuaState& lua) {
   RegisterScreenScaleUtilLua(lua);
   RegisterTweenHelperLua(lua);
   RegisterWebViewManagerLua(lua);
+  RegisterEnhancedControllerLua(lua);
 }

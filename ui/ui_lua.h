@@ -1,6 +1,6 @@
 // Script bindings of the panel behaviour, UI roots and screen scaling: LuaBehaviour, DragBehaviour,
 // DropBehaviour, EventTriggerListener, UIManager, PanelManager, ScreenScaleUtil, ScreenScaleType,
-// TweenHelper, WebViewManager.
+// TweenHelper, WebViewManager, EnhancedController, QvLuaCallback.
 // Register after the engine's bindings (engine::RegisterEngineBindings: Behaviour, ScrollRect, Camera,
 // PointerEventData, Tween, ...) and the services' (ObjectPoolManager, for UIManager.Pool).
 #pragma once
@@ -20,3 +20,4 @@ void RegisterPanelManagerLua(engine::LuaState& lua);
 void RegisterScreenScaleUtilLua(engine::LuaState& lua);
 void RegisterTweenHelperLua(engine::LuaState& lua);
 void RegisterWebViewManagerLua(engine::LuaState& lua);
+void RegisterEnhancedControllerLua(engine::LuaState& lua);

@@ -5,8 +5,11 @@
 #include "engine/core/reflect.h"
 #include "engine/web/web_types.h"
 #include "engine/physics/physics_types.h"
+#include "engine/ui/recycling_scroller.h"
+#include "engine/ui/ui_types.h"
 #include "shell/base/shell_base_types.h"
 #include "ui/drag_behaviour.h"
+#include "ui/enhanced_controller.h"
 #include "ui/event_trigger_listener.h"
 #include "ui/look_at_camera.h"
 #include "ui/lua_behaviour.h"
@@ -39,5 +42,10 @@ void RegisterUiFrameworkTypes() {
         .Field("p1", &MouseMoveandScale::p1)
         .Field("p2", &MouseMoveandScale::p2);
     engine::Reflect<LookAtCamera>("LookAtCamera").Base<engine::Behaviour>().Field("mCamera", &LookAtCamera::mCamera);
+    engine::RegisterUiTypes();  // the list and row view bases
+    engine::Reflect<EnhancedController>("EnhancedController")
+        .Base<engine::Behaviour>()
+        .Field("_scroller", &EnhancedController::_scroller)
+        .Field("_cellViewTemplate", &EnhancedController::_cellViewTemplate);
   });
 }

@@ -510,4 +510,58 @@ TEST_F(DemoTest, UiTestClicksThroughTheMainPanel) {
   EXPECT_EQ(WEXITSTATUS(status), 3);
 }
 
+// The numbers logged in "[demo] <name>(...)", or none.
+std::vector<int> LoggedNumbers(const ClientRun& run, const std::string& name) {
+  const std::string mark = "[demo] " + name + "(";
+  for (const std::string& text : run.Texts("log", "text"))
+    if (auto at = text.find(mark); at != std::string::npos) {
+      std::vector<int> out;
+      std::istringstream in(text.substr(at + mark.size()));
+      for (std::string n; std::getline(in, n, ',');) out.push_back(std::stoi(n));
+      return out;
+    }
+  return {};
+}
+
+// The list screen (demo/tests/list_test.lua): 500 script-filled rows dragged up. The last frame
+// shows, where the script found a row's swatch, the colour that row was given; the rows filled are
+// the ones scrolled through, not all 500.
+TEST_F(DemoTest, ListScreenScrollsFiveHundredScriptFilledRows) {
+  if (!qv_test::Executable(ClientBinary())) QV_SKIP_OR_FAIL(qv_test::kMissingClient);
+  std::string error;
+  qvpack::PackageOptions package;
+  package.build = At("pack/v1");
+  package.out = At("app-list");
+  package.resources = fs::path(QV_SOURCE_DIR) / "app/Resources";
+  ASSERT_TRUE(qvpack::RunPackage(package, error)) << error;
+
+  const ClientRun run =
+      RunClient(At("app-list"), At("list/persist"), "--no-update --run-script " + Quote(kDemo / "tests/list_test.lua"),
+                At("events-list.jsonl"));
+  std::string verdicts;
+  for (const std::string& text : run.Texts("log", "text"))
+    if (text.find("[list_test]") != std::string::npos || text.find("ListPanel") != std::string::npos)
+      verdicts += text + "\n";
+  ASSERT_EQ(run.status, 0) << verdicts;
+  EXPECT_TRUE(run.Logged("[list_test] passed")) << verdicts;
+  EXPECT_TRUE(run.Logged("[demo] ListPanel.Open(500)")) << verdicts;
+  for (const Json& e : run.Of("log")) EXPECT_NE(e.value("level", ""), "error") << e.dump();
+
+  const std::vector<int> rows = LoggedNumbers(run, "ListPanel.Rows");  // first, last, views made, filled
+  ASSERT_EQ(rows.size(), 4u) << verdicts;
+  EXPECT_GT(rows[0], 0);
+  EXPECT_LT(rows[1] - rows[0], 14);
+  EXPECT_LT(rows[3], 100);
+
+  const std::vector<int> sw = LoggedNumbers(run, "ListPanel.Swatch");  // row, x, y, r, g, b
+  ASSERT_EQ(sw.size(), 6u) << verdicts;
+  EXPECT_GE(sw[0], rows[0]);
+  EXPECT_LE(sw[0], rows[1]);
+  const Shot shot = ReadShot(At("list/shot.png"));
+  ASSERT_GT(shot.width, 0);
+  const auto c = shot.At(sw[1], sw[2]);
+  EXPECT_TRUE(shot.Holds(sw[1], sw[2], 0, {sw[3], sw[4], sw[5]}, 3))
+      << "row " << sw[0] << " swatch at " << sw[1] << "," << sw[2] << " is " << c[0] << " " << c[1] << " " << c[2];
+}
+
 }  // namespace

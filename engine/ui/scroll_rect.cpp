@@ -3,11 +3,38 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/time.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
 
 namespace engine {
+namespace {
+
+// A critically damped spring towards `target` that never overshoots it.
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
+  smoothTime = std::max(0.0001f, smoothTime);
+  float omega = 2 / smoothTime;
+  float x = omega * dt;
+  float decay = 1 / (1 + x + 0.48f * x * x + 0.235f * x * x * x);
+  float change = current - target;
+  float temp = (velocity + omega * change) * dt;
+  velocity = (velocity - omega * temp) * decay;
+  float out = target + (change + temp) * decay;
+  if ((target - current > 0) == (out > target)) {
+    out = target;
+    velocity = 0;
+  }
+  return out;
+}
+
+// How far a drag of `over` past an end moves the content: at most one view size, however far.
+float Resisted(float over, float viewSize) {
+  if (viewSize <= 0) return 0;
+  return (1 - 1 / (std::fabs(over) * 0.55f / viewSize + 1)) * viewSize * (over < 0 ? -1.0f : 1.0f);
+}
+
+}  // namespace
 
 RectTransform* ScrollRect::viewRect() const {
   RectTransform* v = viewport.get();
@@ -87,7 +114,61 @@ void ScrollRect::MoveContent(Vector2 target, bool clamp) {
   Vector2 before = c->anchoredPosition();
   if (std::fabs(target.x - before.x) < 1e-4f && std::fabs(target.y - before.y) < 1e-4f) return;
   c->set_anchoredPosition(target);
+  OnContentMoved();
   onValueChanged.Invoke(normalizedPosition());
+}
+
+Vector2 ScrollRect::RubberBand(Vector2 target) const {
+  Rect cb, view;
+  if (!Bounds(cb, view)) return target;
+  Vector2 inside = ClampOffset(target);
+  Vector2 over = target - inside;
+  return {inside.x + Resisted(over.x, view.width), inside.y + Resisted(over.y, view.height)};
+}
+
+void ScrollRect::LateUpdate() {
+  RectTransform* c = content.get();
+  float dt = Time::unscaledDeltaTime();
+  if (!c || dt <= 0) return;
+  Vector2 pos = c->anchoredPosition();
+  if (dragging_) {
+    if (inertia) velocity_ = Vector2::Lerp(velocity_, (pos - lastPosition_) / dt, dt * 10);
+    lastPosition_ = pos;
+    return;
+  }
+  Vector2 offset = movementType == MovementType::Unrestricted ? Vector2{} : ClampOffset(pos) - pos;
+  Vector2 target = pos;
+  const bool axes[2] = {horizontal, vertical};
+  for (int a = 0; a < 2; ++a) {
+    float& p = a == 0 ? target.x : target.y;
+    float& v = a == 0 ? velocity_.x : velocity_.y;
+    float o = a == 0 ? offset.x : offset.y;
+    if (!axes[a]) {
+      v = 0;
+    } else if (movementType == MovementType::Elastic && std::fabs(o) > 1e-4f) {
+      float end = p + o;
+      p = SmoothDamp(p, end, v, elasticity, dt);
+      // The spring only nears the end; settle once the rest is far below a pixel.
+      if (std::fabs(end - p) < 0.01f) {
+        p = end;
+        v = 0;
+      }
+    } else if (inertia) {
+      v *= std::pow(decelerationRate, dt);
+      if (std::fabs(v) < 1) v = 0;
+      p += v * dt;
+    } else {
+      v = 0;
+    }
+  }
+  if (movementType == MovementType::Clamped) {
+    Vector2 clamped = ClampOffset(target);
+    if (clamped.x != target.x) velocity_.x = 0;
+    if (clamped.y != target.y) velocity_.y = 0;
+    target = clamped;
+  }
+  MoveContent(target, false);
+  lastPosition_ = c->anchoredPosition();
 }
 
 void ScrollRect::OnInitializePotentialDrag(PointerEventData&) {}
@@ -100,6 +181,8 @@ void ScrollRect::OnBeginDrag(PointerEventData& e) {
     return;
   pointerStart_ = local;
   contentStart_ = c->anchoredPosition();
+  lastPosition_ = contentStart_;
+  velocity_ = {};
   dragging_ = true;
 }
 
@@ -112,15 +195,11 @@ void ScrollRect::OnDrag(PointerEventData& e) {
   Vector2 target = contentStart_;
   if (horizontal) target.x += d.x;
   if (vertical) target.y += d.y;
+  if (movementType == MovementType::Elastic) target = RubberBand(target);
   MoveContent(target, movementType == MovementType::Clamped);
 }
 
-void ScrollRect::OnEndDrag(PointerEventData&) {
-  if (!dragging_) return;
-  dragging_ = false;
-  if (RectTransform* c = content.get(); c && movementType == MovementType::Elastic)
-    MoveContent(c->anchoredPosition(), true);
-}
+void ScrollRect::OnEndDrag(PointerEventData&) { dragging_ = false; }
 
 void ScrollRect::OnScroll(PointerEventData& e) {
   RectTransform* c = content.get();
@@ -129,6 +208,7 @@ void ScrollRect::OnScroll(PointerEventData& e) {
   Vector2 target = c->anchoredPosition();
   if (vertical) target.y -= d.y;
   if (horizontal) target.x += vertical ? 0 : d.y;
+  velocity_ = {};
   MoveContent(target, movementType != MovementType::Unrestricted);
 }
 

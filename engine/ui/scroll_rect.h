@@ -5,8 +5,11 @@
 // view; along an axis where the content fits inside the view it reads 0. onValueChanged reports it
 // whenever the content moves. The drag handlers are public so other components that take a drag
 // first (a draggable item inside a scrolling grid) can forward the events. Clamped and Elastic keep
-// the content covering the view (Elastic snaps back at the end of a drag); there is no inertia.
-// Main thread only.
+// the content covering the view: Clamped stops at the ends; Elastic lets a drag pull past them with
+// growing resistance and springs back (`elasticity`: the spring's time in seconds) once released.
+// With `inertia` the content keeps the drag's velocity after release, decaying by `decelerationRate`
+// per second. Motion runs in LateUpdate on unscaled time, so a virtual clock replays it exactly.
+// The wheel moves the content at once, clamped (except Unrestricted). Main thread only.
 #pragma once
 #include "engine/core/object.h"
 #include "engine/ui/event_handlers.h"
@@ -31,6 +34,9 @@ class ScrollRect : public UIBehaviour,
   bool vertical = true;
   MovementType movementType = MovementType::Elastic;
   float scrollSensitivity = 1;
+  bool inertia = true;
+  float decelerationRate = 0.135f;  // velocity kept after one second
+  float elasticity = 0.1f;
   ListenerList<Vector2> onValueChanged;
 
   Vector2 normalizedPosition() const;
@@ -39,8 +45,10 @@ class ScrollRect : public UIBehaviour,
   void set_horizontalNormalizedPosition(float v) { set_normalizedPosition({v, normalizedPosition().y}); }
   float verticalNormalizedPosition() const { return normalizedPosition().y; }
   void set_verticalNormalizedPosition(float v) { set_normalizedPosition({normalizedPosition().x, v}); }
-  Vector2 velocity() const { return {}; }
-  void StopMovement() {}
+  // Content units per second along the scrolling axes.
+  Vector2 velocity() const { return velocity_; }
+  void set_velocity(Vector2 v) { velocity_ = v; }
+  void StopMovement() { velocity_ = {}; }
   bool isDragging() const { return dragging_; }
 
   void OnInitializePotentialDrag(PointerEventData& e) override;
@@ -49,17 +57,26 @@ class ScrollRect : public UIBehaviour,
   void OnEndDrag(PointerEventData& e) override;
   void OnScroll(PointerEventData& e) override;
 
- private:
+ protected:
+  void LateUpdate() override;
+  // Called after every move of the content, before onValueChanged.
+  virtual void OnContentMoved() {}
   RectTransform* viewRect() const;
-  // Content and view bounds in the view's local space.
-  bool Bounds(Rect& contentBounds, Rect& view) const;
   // Puts the content at anchored position `target` (clamped when asked); reports a change.
   void MoveContent(Vector2 target, bool clamp);
+
+ private:
+  // Content and view bounds in the view's local space.
+  bool Bounds(Rect& contentBounds, Rect& view) const;
   Vector2 ClampOffset(Vector2 anchored) const;
+  // A drag target past the ends pulled back towards them, the more the further it goes.
+  Vector2 RubberBand(Vector2 target) const;
 
   bool dragging_ = false;
   Vector2 pointerStart_;
   Vector2 contentStart_;
+  Vector2 velocity_;
+  Vector2 lastPosition_;  // content position at the previous LateUpdate
 };
 
 }  // namespace engine

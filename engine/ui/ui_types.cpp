@@ -7,6 +7,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/recycling_scroller.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
@@ -153,7 +154,19 @@ void RegisterWidgets() {
       .Field("viewport", &ScrollRect::viewport)
       .Field("horizontal", &ScrollRect::horizontal)
       .Field("vertical", &ScrollRect::vertical)
-      .Field("scrollSensitivity", &ScrollRect::scrollSensitivity);
+      .Field("scrollSensitivity", &ScrollRect::scrollSensitivity)
+      .Field("inertia", &ScrollRect::inertia)
+      .Field("decelerationRate", &ScrollRect::decelerationRate)
+      .Field("elasticity", &ScrollRect::elasticity);
+  Reflect<RecyclingScroller::ScrollDirection>("engine.RecyclingScroller+ScrollDirection")
+      .Value("Vertical", RecyclingScroller::ScrollDirection::Vertical)
+      .Value("Horizontal", RecyclingScroller::ScrollDirection::Horizontal);
+  Reflect<RecyclingScroller>("engine.RecyclingScroller")
+      .Base<ScrollRect>()
+      .Field("scrollDirection", &RecyclingScroller::scrollDirection)
+      .Field("spacing", &RecyclingScroller::spacing)
+      .Field("lookAhead", &RecyclingScroller::lookAhead);
+  Reflect<RowView>("engine.RowView").Base<UIBehaviour>().Field("cellIdentifier", &RowView::cellIdentifier);
   Reflect<LayoutGroup>("engine.LayoutGroup").Base<UIBehaviour>().Field("childAlignment", &LayoutGroup::childAlignment);
   Reflect<HorizontalOrVerticalLayoutGroup>("engine.HorizontalOrVerticalLayoutGroup")
       .Base<LayoutGroup>()

@@ -2,6 +2,8 @@
 
 #include "engine/core/scene.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "richtext/chat_cell.h"
 #include "richtext/chat_link_text.h"
 #include "richtext/richtext_types.h"
 #include "tests/ui/ui_fixture.h"
@@ -53,9 +55,35 @@ TEST_F(RichTextLua, ListenerHandlesGoWithTheTextAndADeadEventDoesNothing) {
 
 TEST_F(RichTextLua, ComponentsCanBeAddedByName) {
   auto* go = engine::GameObject::Create("byName");
-  for (const char* type :
-       {"PicMixText", "ChatLinkText", "HyperlinkText", "HyperlinkTextClick", "ChatHrefClick", "TypewriterEffect"})
+  for (const char* type : {"PicMixText", "ChatLinkText", "HyperlinkText", "HyperlinkTextClick", "ChatHrefClick",
+                           "TypewriterEffect", "ChatCell"})
     EXPECT_NE(go->AddComponent(type), nullptr) << type;
+}
+
+// A cell whose bgText child carries the chat text; its clone (as the list makes) points at its own child.
+TEST_F(RichTextLua, ChatCellCountsUtf16UnitsOfItsBackgroundTextAndClonesItsFields) {
+  auto* cellGo = engine::GameObject::Create("cell");
+  cellGo->AddComponent<engine::RectTransform>();
+  auto* cell = cellGo->AddComponent<ChatCell>();
+  auto* bg = engine::GameObject::Create("bg", cellGo->transform());
+  cell->bgText = bg->AddComponent<engine::RectTransform>();
+  SetGlobal("cell", cell);
+  lua->DoString(R"(
+    log[1] = cell:GetChatLenght()
+    cell.msgOffset = Vector2.New(3, 4)
+    cell:ClanTextFunc(); cell:MedalRectFunc()
+  )");
+  bg->AddComponent<engine::Text>()->set_text("hi 你好😀");  // the emoji is two units
+  lua->DoString("log[2] = cell:GetChatLenght(); log[3] = cell.msgOffset.y .. tostring(cell.headIcon)");
+  EXPECT_EQ(Calls(), "0;7;4nil");
+
+  ChatCell* copy = engine::Instantiate(cell);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->msgOffset, engine::Vector2(3, 4));
+  ASSERT_NE(copy->bgText.get(), nullptr);
+  EXPECT_NE(copy->bgText.get(), cell->bgText.get());
+  EXPECT_EQ(copy->bgText->transform()->parent(), copy->transform());
+  EXPECT_EQ(copy->GetChatLenght(), 7);
 }
 
 }  // namespace

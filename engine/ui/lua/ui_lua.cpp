@@ -10,6 +10,7 @@
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/rect_transform_utility.h"
+#include "engine/ui/recycling_scroller.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
@@ -70,6 +71,10 @@ float PreferredHeight(Text& t) { return t.preferredSize().y; }
 void SetFieldText(InputField& f, std::string t) { f.set_text(std::move(t)); }
 RectTransform* ScrollContent(const ScrollRect& s) { return s.content.get(); }
 void SetScrollContent(ScrollRect& s, RectTransform* r) { s.content = r; }
+RowView* GetRowViewOf(RecyclingScroller& s, RowView* t) { return s.GetRowView(t); }
+void Reload0(RecyclingScroller& s) { s.ReloadData(0); }
+void ReloadAt(RecyclingScroller& s, float f) { s.ReloadData(f); }
+RectTransform* ScrollerRect(const RecyclingScroller& s) { return s.rectTransform(); }
 void LabelAt(Rect r, std::string text) { GUI::Label(r, text); }
 
 void RegisterCamera(LuaState& lua) {
@@ -214,11 +219,43 @@ void RegisterWidgets(LuaState& lua) {
       .Property<&ScrollRect::horizontal, &ScrollRect::horizontal>("horizontal")
       .Property<&ScrollRect::vertical, &ScrollRect::vertical>("vertical")
       .Property<&ScrollContent, &SetScrollContent>("content")
+      .Property<&ScrollRect::inertia, &ScrollRect::inertia>("inertia")
+      .Property<&ScrollRect::decelerationRate, &ScrollRect::decelerationRate>("decelerationRate")
+      .Property<&ScrollRect::elasticity, &ScrollRect::elasticity>("elasticity")
+      .Property<&ScrollRect::scrollSensitivity, &ScrollRect::scrollSensitivity>("scrollSensitivity")
+      .Property<&ScrollRect::velocity, &ScrollRect::set_velocity>("velocity")
+      .Property<&ScrollRect::isDragging>("isDragging")
       .Method<&ScrollRect::StopMovement>("StopMovement")
       .Method<&ScrollRect::OnBeginDrag>("OnBeginDrag")
       .Method<&ScrollRect::OnDrag>("OnDrag")
       .Method<&ScrollRect::OnEndDrag>("OnEndDrag")
       .Method<&ScrollRect::OnScroll>("OnScroll");
+  LuaClass<RowView>(lua, "RowView")
+      .Base<UIBehaviour>()
+      .Property<&RowView::cellIdentifier, &RowView::cellIdentifier>("cellIdentifier")
+      .Property<&RowView::dataIndex>("dataIndex")
+      .Property<&RowView::cellIndex>("cellIndex");
+  LuaEnum(lua, "ScrollDirection")
+      .Value("Vertical", RecyclingScroller::ScrollDirection::Vertical)
+      .Value("Horizontal", RecyclingScroller::ScrollDirection::Horizontal);
+  using RS = RecyclingScroller;
+  LuaClass<RS>(lua, "RecyclingScroller")
+      .Base<ScrollRect>()
+      .Property<&RS::scrollDirection, &RS::scrollDirection>("scrollDirection")
+      .Property<&RS::spacing, &RS::spacing>("spacing")
+      .Property<&RS::lookAhead, &RS::lookAhead>("lookAhead")
+      .Property<&RS::ScrollPosition, &RS::SetScrollPosition>("ScrollPosition")
+      .Property<&RS::ScrollSize>("ScrollSize")
+      .Property<&RS::NumberOfCells>("NumberOfCells")
+      .Property<&RS::CreatedCount>("CreatedCount")
+      .Property<&RS::RecycledCount>("RecycledCount")
+      .Property<&ScrollerRect>("ScrollRectTransform")
+      .Method<&GetRowViewOf>("GetRowView")
+      .Method<&Reload0, &ReloadAt>("ReloadData")
+      .Method<&RS::ClearAll>("ClearAll")
+      .Method<&RS::ClearRecycled>("ClearRecycled")
+      .Method<&RS::GetScrollPositionForDataIndex>("GetScrollPositionForDataIndex")
+      .Method<&RS::ActiveRowViews>("ActiveRowViews");
 }
 
 void RegisterLayout(LuaState& lua) {
