@@ -11,6 +11,7 @@ pkg_check_modules(QV_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(QV_PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(QV_PCRE2_16 REQUIRED IMPORTED_TARGET libpcre2-16)
 pkg_check_modules(QV_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(QV_X11 REQUIRED IMPORTED_TARGET x11)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(GTest REQUIRED)
@@ -30,6 +31,8 @@ add_library(qv::samplerate ALIAS PkgConfig::QV_SAMPLERATE)
 add_library(qv::freetype ALIAS PkgConfig::QV_FREETYPE)
 # The window and the audio device of qvclient; headless runs never open either.
 add_library(qv::sdl2 ALIAS PkgConfig::QV_SDL2)
+# Tests only: the window tests close a window as a window manager would.
+add_library(qv::x11 ALIAS PkgConfig::QV_X11)
 add_library(qv::pcre2 ALIAS PkgConfig::QV_PCRE2)
 # UTF-16 matching, so offsets are text-widget character indices.
 add_library(qv::pcre2_16 ALIAS PkgConfig::QV_PCRE2_16)
