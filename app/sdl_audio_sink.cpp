@@ -10,6 +10,7 @@
 namespace qvclient {
 
 std::unique_ptr<SdlAudioSink> SdlAudioSink::Open(std::string& error) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;

@@ -70,6 +70,8 @@ class WindowPresenter : public Presenter {
   }
 
   bool Open(std::string& error) {
+    // The client's own signal handling stays: SDL's would turn Ctrl-C into a close of the window.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A click on a window without focus is a click, as on a phone.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -342,8 +344,8 @@ class WindowPresenter : public Presenter {
 
   void UpdateTitle(bool force) {
     const std::string version = VersionText();
-    std::string title = "qvclient — " + version;
-    if (scale_ < 1) title += engine::Format(" — {0}x{1} at {2}%", engine::Screen::width(), engine::Screen::height(),
+    std::string title = "qvclient - " + version;
+    if (scale_ < 1) title += engine::Format(" - {0}x{1} at {2}%", engine::Screen::width(), engine::Screen::height(),
                                             static_cast<int>(std::lround(scale_ * 100)));
     if (overlay_ && timesFilled_ > 0) {
       float sum = 0, worst = 0;
@@ -351,7 +353,7 @@ class WindowPresenter : public Presenter {
         sum += times_[i];
         worst = std::max(worst, times_[i]);
       }
-      title += engine::Format(" — frame {0} ms, worst {1} ms", static_cast<int>(std::lround(sum / timesFilled_)),
+      title += engine::Format(" - frame {0} ms, worst {1} ms", static_cast<int>(std::lround(sum / timesFilled_)),
                               static_cast<int>(std::lround(worst)));
     }
     if (!force && title == title_) return;

@@ -235,6 +235,7 @@ TEST_F(DemoWindowTest, APlayerClicksTypesResizesAndSeesTheRenderedFrame) {
   const int nameX = std::stoi((*first)[9]), nameY = std::stoi((*first)[10]);
   const std::string window = WindowId();
   ASSERT_FALSE(window.empty());
+  EXPECT_THAT(X({"xdotool", "getwindowname", window}), ::testing::HasSubstr("package 1, resources 1000"));
 
   X(ClickAt(window, helloX, helloY, kScreenH));
   EXPECT_TRUE(WaitForLog(events, R"(\[demo\] MainPanel\.OnHello\(<BtnHello>\))", client));
@@ -258,6 +259,12 @@ TEST_F(DemoWindowTest, APlayerClicksTypesResizesAndSeesTheRenderedFrame) {
     X(ClickAt(window, std::stoi((*resized)[1]), std::stoi((*resized)[2]), newH));
     EXPECT_TRUE(WaitForLog(events, R"(\[demo\] MainPanel\.SetStatus\("你好！第 2 次"\))", client));
   }
+
+  // F12: the client's own screenshot, of the resized screen.
+  X({"xdotool", "key", "F12"});
+  auto saved = WaitForLog(events, "qvclient: screenshot saved to (.*\\.png)$", client);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(ReadPng((*saved)[1]).width, newW);
 
   // The window's pixels as the X server holds them, once the click's bounce has settled (two captures
   // agree), just before the player leaves.
@@ -293,20 +300,25 @@ TEST_F(DemoWindowTest, APlayerClicksTypesResizesAndSeesTheRenderedFrame) {
   EXPECT_GT(SameShare(seen, drawn), 0.8);
 }
 
-// The close button ends the client as Application.Quit does: the quit path runs and the exit is logged.
-TEST_F(DemoWindowTest, TheCloseButtonQuitsTheClient) {
+// A screen taller than the display (1280x1024) is shown whole, scaled down, with the scale in the
+// title. The close button ends the client as Application.Quit does: the quit path runs and the exit
+// is logged.
+TEST_F(DemoWindowTest, ALargeScreenIsScaledToFitAndTheCloseButtonQuits) {
   if (!e2e::XvfbDisplay::ToolsInstalled()) QV_SKIP_OR_FAIL(e2e::XvfbDisplay::kMissing);
   e2e::XvfbDisplay display(dir_->path());
   ASSERT_TRUE(display.ok()) << display.error();
   ScopedEnv env({{"DISPLAY", display.name().c_str()}, {"SDL_AUDIODRIVER", "dummy"}});
   const fs::path events = At("close/events.jsonl");
   e2e::ChildProcess client(ClientBinary(),
-                           ClientArgs("close", {"--window", "--screen", "360x640", "--run-script",
+                           ClientArgs("close", {"--window", "--screen", "1080x2160", "--run-script",
                                                 (kDemo / "tests/window_test.lua").string()}),
                            At("close/out.txt"), At("close/err.txt"));
   ASSERT_TRUE(WaitForLog(events, R"(\[window_test\] screen)", client)) << client.Errors();
+  const std::string window = WindowId();
+  EXPECT_THAT(X({"xdotool", "getwindowname", window}), ::testing::HasSubstr("1080x2160 at 47%"));
+  EXPECT_THAT(X({"xdotool", "getwindowgeometry", window}), ::testing::HasSubstr("Geometry: 512x1024"));
   std::string error;
-  ASSERT_TRUE(e2e::CloseWindow(display.name(), std::stoul(WindowId()), error)) << error;
+  ASSERT_TRUE(e2e::CloseWindow(display.name(), std::stoul(window), error)) << error;
   ASSERT_EQ(client.Wait(30), std::optional<int>(0)) << client.Errors();
   const std::vector<Json> all = ReadEvents(events);
   EXPECT_THAT(LogTexts(events), ::testing::Contains("qvclient: the window was closed"));
