@@ -39,9 +39,15 @@ SdlAudioSink::~SdlAudioSink() {
 void SdlAudioSink::Write(const float* interleaved, int frames) {
   if (device_ == 0 || frames <= 0) return;
   constexpr size_t kFrameBytes = sizeof(float) * engine::kMixChannels;
+  const int limitFrames = static_cast<int>(kMaxQueuedSeconds * engine::kMixFrequency);
+  // The block of a long frame (a load, a hitch) covers time already gone: its newest part plays.
+  if (frames > limitFrames) {
+    dropped_ += frames - limitFrames;
+    interleaved += static_cast<size_t>(frames - limitFrames) * engine::kMixChannels;
+    frames = limitFrames;
+  }
   const size_t bytes = static_cast<size_t>(frames) * kFrameBytes;
-  const size_t limit = static_cast<size_t>(kMaxQueuedSeconds * engine::kMixFrequency) * kFrameBytes;
-  if (SDL_GetQueuedAudioSize(device_) + bytes > limit) {
+  if (SDL_GetQueuedAudioSize(device_) + bytes > static_cast<size_t>(limitFrames) * kFrameBytes) {
     dropped_ += frames;
     return;
   }

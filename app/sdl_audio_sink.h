@@ -1,8 +1,9 @@
 // SdlAudioSink: the mixer's output on the audio device (SDL2's queue, 48 kHz stereo float).
 //
 // The frame loop never waits for the device: a block that would queue more than kMaxQueuedSeconds is
-// dropped (a loop running ahead of real time, such as the virtual clock's), and an empty queue plays
-// silence (a slow frame). Close lets what is queued play out, up to that bound. Main thread only.
+// dropped (a loop running ahead of real time, such as the virtual clock's); of a block longer than
+// that (a long frame) only its newest part is queued; an empty queue plays silence (a slow frame).
+// Close lets what is queued play out, up to that bound. Main thread only.
 #pragma once
 #include <cstdint>
 #include <memory>

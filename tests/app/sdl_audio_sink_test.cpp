@@ -11,7 +11,7 @@
 namespace qvclient {
 namespace {
 
-TEST(SdlAudioSink, AheadOfTheDeviceItDropsBlocksInsteadOfQueueingThem) {
+TEST(SdlAudioSink, AheadOfTheDeviceItDropsBlocksAndOfALongBlockKeepsTheNewestPart) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::string error;
   auto sink = SdlAudioSink::Open(error);
@@ -21,6 +21,14 @@ TEST(SdlAudioSink, AheadOfTheDeviceItDropsBlocksInsteadOfQueueingThem) {
   for (int i = 0; i < 600; ++i) sink->Write(block.data(), 800);
   EXPECT_GT(sink->framesDropped(), 8 * 48000);
   EXPECT_LT(sink->framesDropped(), 600 * 800);
+  ASSERT_TRUE(sink->Close(error)) << error;
+
+  // After a two-second frame the queue is empty again: the block's last quarter second is queued.
+  sink = SdlAudioSink::Open(error);
+  ASSERT_TRUE(sink) << error;
+  std::vector<float> hitch(2 * 48000 * 2, 0.25f);
+  sink->Write(hitch.data(), 2 * 48000);
+  EXPECT_EQ(sink->framesDropped(), 2 * 48000 - 12000);
   ASSERT_TRUE(sink->Close(error)) << error;
   // Closed: later blocks go nowhere.
   sink->Write(block.data(), 800);
