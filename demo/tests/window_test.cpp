@@ -301,9 +301,10 @@ TEST_F(DemoWindowTest, APlayerClicksTypesResizesAndSeesTheRenderedFrame) {
 }
 
 // A screen taller than the display (1280x1024) is shown whole, scaled down, with the scale in the
-// title. The close button ends the client as Application.Quit does: the quit path runs and the exit
-// is logged.
-TEST_F(DemoWindowTest, ALargeScreenIsScaledToFitAndTheCloseButtonQuits) {
+// title. The window's focus reaches OnApplicationFocus. The close button ends the client as
+// Application.Quit does: the quit path runs and the exit is logged. (Minimising needs a window
+// manager, which Xvfb has not: the presenter's own test covers it.)
+TEST_F(DemoWindowTest, ALargeScreenFitsTheFocusReachesTheGameAndTheCloseButtonQuits) {
   if (!e2e::XvfbDisplay::ToolsInstalled()) QV_SKIP_OR_FAIL(e2e::XvfbDisplay::kMissing);
   e2e::XvfbDisplay display(dir_->path());
   ASSERT_TRUE(display.ok()) << display.error();
@@ -317,6 +318,13 @@ TEST_F(DemoWindowTest, ALargeScreenIsScaledToFitAndTheCloseButtonQuits) {
   const std::string window = WindowId();
   EXPECT_THAT(X({"xdotool", "getwindowname", window}), ::testing::HasSubstr("1080x2160 at 47%"));
   EXPECT_THAT(X({"xdotool", "getwindowgeometry", window}), ::testing::HasSubstr("Geometry: 512x1024"));
+  // The focus going to the desktop and back reaches the scripts' focus handling.
+  const std::string root = X({"xdotool", "search", "--maxdepth", "0", "--name", ""});
+  X({"xdotool", "windowfocus", root.substr(0, root.find('\n'))});
+  EXPECT_TRUE(WaitForLog(events, "qvclient: the window lost the focus", client));
+  X({"xdotool", "windowfocus", window});
+  EXPECT_TRUE(WaitForLog(events, "qvclient: the window has the focus", client));
+
   std::string error;
   ASSERT_TRUE(e2e::CloseWindow(display.name(), std::stoul(window), error)) << error;
   ASSERT_EQ(client.Wait(30), std::optional<int>(0)) << client.Errors();
@@ -325,8 +333,10 @@ TEST_F(DemoWindowTest, ALargeScreenIsScaledToFitAndTheCloseButtonQuits) {
   std::vector<std::string> calls;
   for (const Json& e : all)
     if (e.value("kind", "") == "call") calls.push_back(e.value("function", ""));
-  // The scripts' quit handling, as after Application.Quit.
-  EXPECT_THAT(calls, ::testing::IsSupersetOf({"Network.kickout", "Network.Unload"}));
+  // Main.OnApplicationFocus's calls, then the scripts' quit handling, as after Application.Quit.
+  const std::vector<std::string> tail(std::find(calls.begin(), calls.end(), "Network.BackKickoutNet"), calls.end());
+  EXPECT_THAT(tail, ::testing::ElementsAre("Network.BackKickoutNet", "Network.FocusCheckNet", "Network.kickout",
+                                           "Network.Unload"));
   ASSERT_FALSE(all.empty());
   EXPECT_EQ(all.back().value("kind", ""), "exit");
   EXPECT_EQ(all.back().value("code", -1), 0);
