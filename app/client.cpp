@@ -10,6 +10,7 @@
 
 #include "app/framework.h"
 #include "app/presenter.h"
+#include "app/sdl_audio_sink.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
 #include "engine/audio/audio_mixer.h"
@@ -70,6 +71,7 @@ struct Client::Impl {
   int logSink = 0;
   std::unique_ptr<engine::Player> player;
   std::unique_ptr<Presenter> presenter;
+  int setupExitCode = 1;  // what a failed Setup exits with
   int retriesLeft = 0;
   bool runScriptDone = false;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -80,6 +82,7 @@ struct Client::Impl {
   }
 
   bool Setup(std::string& error);
+  bool OpenAudio(std::string& error);
   bool OpenLogs(std::string& error);
   void ObserveFramework();
   bool LoadStartScene(std::string& error);
@@ -140,16 +143,45 @@ bool Client::Impl::Setup(std::string& error) {
 
   player = std::make_unique<engine::Player>(
       o.virtualClock ? std::unique_ptr<engine::Clock>(std::make_unique<engine::VirtualClock>(1.0 / 60)) : nullptr);
-  if (!o.audioOut.empty()) {
-    auto sink = engine::WavFileSink::Open(Absolute(o.audioOut), error);
-    if (!sink) return false;
-    engine::AudioMixer::Get().SetSink(std::move(sink));
-  }
   engine::AudioMixer::Install(*player);
   InstallFramework({o.updateUrl, o.dataRoot, o.key, o.noUpdate, o.updateKey, o.noSpaceCheck});
-  presenter = MakeHeadlessPresenter(events);
+  if (o.headless) {
+    presenter = MakeHeadlessPresenter(events);
+  } else {
+    WindowOptions w;
+    w.width = o.screenWidth;
+    w.height = o.screenHeight;
+    w.touchFromMouse = o.touchFromMouse == "on" || (o.touchFromMouse == "auto" && o.platform == "android");
+    w.screenshotDir = o.persistentDir + "/screenshots";
+    presenter = MakeWindowPresenter(events, w, error);
+    // No display is a wrong way to run, not a failure of the game.
+    if (!presenter) {
+      setupExitCode = 2;
+      return false;
+    }
+  }
+  if (!OpenAudio(error)) return false;
   retriesLeft = o.autoRetry;
   ObserveFramework();
+  return true;
+}
+
+// The WAV file and the device can both take the output; a machine without a device plays nothing.
+bool Client::Impl::OpenAudio(std::string& error) {
+  std::unique_ptr<engine::AudioSink> file, device;
+  if (!o.audioOut.empty()) {
+    file = engine::WavFileSink::Open(Absolute(o.audioOut), error);
+    if (!file) return false;
+  }
+  if (o.audioDevice) {
+    std::string why;
+    device = SdlAudioSink::Open(why);
+    if (!device) engine::Log::Warning("qvclient: no audio device (" + why + "): the sound is not played");
+  }
+  if (file && device)
+    engine::AudioMixer::Get().SetSink(std::make_unique<engine::TeeSink>(std::move(device), std::move(file)));
+  else
+    engine::AudioMixer::Get().SetSink(file ? std::move(file) : std::move(device));
   return true;
 }
 
@@ -204,6 +236,7 @@ void Client::Impl::AfterFrame() {
 // Runs frames until a stopping rule; returns the reason.
 std::string Client::Impl::Loop() {
   for (;;) {
+    presenter->PollInput();
     player->RunFrame();
     AfterFrame();
     if (g_stop.load()) return "signal";
@@ -243,8 +276,9 @@ int Client::Run() {
   if (!impl_->Setup(error) || !impl_->LoadStartScene(error)) {
     std::fprintf(stderr, "qvclient: %s\n", error.c_str());
     engine::Log::Error(error);
-    impl_->Finish(1, error);
-    return 1;
+    const int code = impl_->setupExitCode;
+    impl_->Finish(code, error);
+    return code;
   }
   std::string reason = impl_->Loop();
   // A script that quits with a code decides the status: an automated UI test reports a failure so.

@@ -47,8 +47,14 @@ ParseResult ParseClientOptions(int argc, const char* const* argv) {
       ->check(CLI::IsMember({"windows", "android", "ios"}));
   app.add_option("--apk", o.apk, "Simulated Android package (zip) for --platform android");
   app.add_option("--screen", screen, "Screen size WxH[@DPI]");
-  app.add_flag("--headless", o.headless, "No window (the default)");
-  app.add_flag("--window", window, "Open a window (not available in this build)");
+  bool headless = false;
+  app.add_flag("--headless", headless, "No window (the default)");
+  app.add_flag("--window", window,
+               "Open a window (SDL2): frames shown, mouse, touch, keys and text into the game, sound to the "
+               "audio device; F1 frame times, F12 screenshot");
+  app.add_option("--touch-from-mouse", o.touchFromMouse,
+                 "In a window, the left mouse button acts as a touch (auto: on for --platform android)")
+      ->check(CLI::IsMember({"on", "off", "auto"}));
   app.add_option("--event-log", o.eventLog, "Write JSON lines of notifications, calls, texts and logs");
   app.add_flag("--auto-confirm", o.autoConfirm, "Press the loading screen's confirm button when asked");
   app.add_option("--auto-retry", o.autoRetry, "Press retry up to N times after a failed update")
@@ -59,6 +65,7 @@ ParseResult ParseClientOptions(int argc, const char* const* argv) {
   app.add_option("--run-script", o.runScript, "After the scripts started, run this Lua file")->check(CLI::ExistingFile);
   app.add_option("--screenshot", o.screenshot, "Write the last frame as PNG when the client stops");
   app.add_option("--audio-out", o.audioOut, "Write the mixed audio as a WAV file when the client stops");
+  app.add_flag("--audio-device", o.audioDevice, "Play the mixed audio on the audio device (on with --window)");
   app.add_option("--start-scene", o.startScene, "Start scene name in Resources/ (default Start)");
   app.add_option("--key", o.key, "Content key of the Lua bundles (default: the build's key)");
   app.add_flag("--no-update", o.noUpdate, "Skip the hot update (AppConst.IsUpdate = false)");
@@ -93,8 +100,8 @@ ParseResult ParseClientOptions(int argc, const char* const* argv) {
     r.exitCode = 2;
     return r;
   }
-  if (window) {
-    r.message = "--window: this build has no window presenter; run headless";
+  if (window && headless) {
+    r.message = "--window and --headless exclude each other";
     r.exitCode = 2;
     return r;
   }
@@ -103,7 +110,8 @@ ParseResult ParseClientOptions(int argc, const char* const* argv) {
     r.exitCode = 2;
     return r;
   }
-  o.headless = true;
+  o.headless = !window;
+  if (window) o.audioDevice = true;
   r.options = o;
   return r;
 }

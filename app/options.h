@@ -16,7 +16,9 @@ struct ClientOptions {
   int screenWidth = 1080;
   int screenHeight = 1920;
   float screenDpi = 320;
-  bool headless = true;
+  bool headless = true;  // false: --window
+  // Left mouse button as a touch (finger 0), so touch paths are reachable; "auto": on for android.
+  std::string touchFromMouse = "auto";
   std::string eventLog;
   bool autoConfirm = false;
   int autoRetry = 0;
@@ -26,6 +28,7 @@ struct ClientOptions {
   std::string runScript;
   std::string screenshot;
   std::string audioOut;  // the mixer's output as a WAV file, written when the client ends
+  bool audioDevice = false;  // the mixer's output to the audio device (a window implies it)
   std::string startScene = "Start";
   std::string key;  // the Lua content key; empty: the build's default
   bool dumpApi = false;

@@ -1,7 +1,8 @@
 // Presenter: how qvclient shows a session. The headless presenter (the default) mirrors the loading
 // screen's tips and progress to the terminal as one updating line, records "tips" and "message" lines
-// in the event log, and saves the last drawn frame as PNG on request. A window presenter would sit
-// behind the same interface. Main thread only.
+// in the event log, and saves the last drawn frame as PNG on request. The window presenter (SDL2) does
+// the same and shows every frame in a window, feeding the window's mouse, keys, text, focus, size and
+// close button into the engine. Main thread only.
 #pragma once
 #include <memory>
 #include <string>
@@ -13,6 +14,11 @@ namespace qvclient {
 class Presenter {
  public:
   virtual ~Presenter() = default;
+  // Whether every frame must be drawn for this presenter. A window shows each one; headless, only the
+  // frames something reads (a screenshot, a capture) need pixels. The frame loop asks here and nowhere else.
+  virtual bool WantsEveryFrame() const { return false; }
+  // Before every frame: hands what the user did since the last frame to the engine's live input.
+  virtual void PollInput() {}
   // After every frame.
   virtual void Frame() = 0;
   // The session is over: end the terminal line.
@@ -24,5 +30,14 @@ class Presenter {
 };
 
 std::unique_ptr<Presenter> MakeHeadlessPresenter(EventLog& events);
+
+struct WindowOptions {
+  int width = 1080, height = 1920;  // the screen, in pixels
+  bool touchFromMouse = false;      // the left button reaches the engine as finger 0
+  std::string screenshotDir;        // F12 writes here
+};
+
+// None, with `error` set, when no window can be opened (no display, no video driver).
+std::unique_ptr<Presenter> MakeWindowPresenter(EventLog& events, const WindowOptions& options, std::string& error);
 
 }  // namespace qvclient

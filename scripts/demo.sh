@@ -7,6 +7,9 @@
 #   scripts/demo.sh            build, pack, serve and run (keeps the earlier run's client data)
 #   scripts/demo.sh --fresh    forget the earlier run's client data first (extract and update again)
 #   scripts/demo.sh --no-deps  skip the package check of scripts/deps.sh
+#   scripts/demo.sh --window   on a desktop: play the demo yourself in a window, with its sound on the
+#                              audio device (the scripted session steps aside; Escape or the close
+#                              button quits; F1 shows frame times, F12 saves a screenshot)
 #
 # Everything it writes goes below build/demo-run/ (QV_BUILD_DIR moves build/); the update server
 # listens on 127.0.0.1 only and is stopped when the script ends, however it ends.
@@ -17,9 +20,11 @@ BUILD=${QV_BUILD_DIR:-$ROOT/build}
 OUT=$BUILD/demo-run
 FRESH=0
 DEPS=1
+WINDOW=0
 for arg in "$@"; do
   case "$arg" in
     --fresh) FRESH=1 ;;
+    --window) WINDOW=1 ;;
     --no-deps) DEPS=0 ;;
     -h | --help)
       awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
@@ -106,12 +111,23 @@ echo "update server: http://127.0.0.1:$PORT/ (requests in $OUT/server.log)"
 step "Running qvclient"
 rm -f "$EVENTS" "$SHOT" "$AUDIO"
 status=0
+# In a window a person plays: no time limit, and the scripted session leaves the panel alone.
+RUN=(--max-seconds 60)
+if [ "$WINDOW" -eq 1 ]; then
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "demo.sh: --window needs a desktop (DISPLAY is not set)" >&2
+    exit 2
+  fi
+  PLAY=$OUT/play.lua
+  printf 'require("Logic.Session").autoplay = false\n' >"$PLAY"
+  RUN=(--window --screen 540x960 --run-script "$PLAY")
+fi
 # The data root is named explicitly: without it the bundle loader on a host without drive letters
 # looks for updated bundles under the desktop rule's literal "d:/quelt_windows/", where the update
 # never wrote them, and the game would show version 1's assets.
 "$QVCLIENT" --app-dir "$APP" --persistent-dir "$PERSIST" --data-root "$PERSIST/quelt_windows" \
   --update-url "http://127.0.0.1:$PORT/" --event-log "$EVENTS" --auto-confirm --screenshot "$SHOT" --audio-out "$AUDIO" \
-  --max-seconds 60 || status=$?
+  "${RUN[@]}" || status=$?
 echo
 
 touch "$EVENTS"  # a client that failed on its options wrote none

@@ -13,6 +13,7 @@ PACKAGES=(
   nlohmann-json3-dev libpcre2-dev libzip-dev libstb-dev
   libfreetype-dev fonts-wqy-microhei fonts-dejavu-core libsndfile1-dev libsamplerate0-dev libcli11-dev
   liblitehtml-dev
+  libsdl2-dev libx11-dev xvfb xdotool x11-apps imagemagick
   nginx curl zip unzip
 )
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

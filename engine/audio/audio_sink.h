@@ -1,9 +1,11 @@
 // AudioSink: where the mixer's output goes, one block per frame (48 kHz stereo float, interleaved).
 //
 // Sinks: NullSink (headless default: the samples are dropped), MemorySink (kept in memory: tests and
-// benchmarks read it), WavFileSink (wav_file_sink.h). A device sink is one more class behind this
-// interface. Main thread only: the mixer writes from the frame loop.
+// benchmarks read it), WavFileSink (wav_file_sink.h), TeeSink (one output to two sinks: the device and
+// a file). The audio device sink lives with the window code in app/. Main thread only: the mixer writes
+// from the frame loop.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,18 @@ class MemorySink : public AudioSink {
 
  private:
   std::vector<float> samples_;
+};
+
+// Both sinks get every block; Close closes both and reports the first failure.
+class TeeSink : public AudioSink {
+ public:
+  TeeSink(std::unique_ptr<AudioSink> first, std::unique_ptr<AudioSink> second)
+      : first_(std::move(first)), second_(std::move(second)) {}
+  void Write(const float* interleaved, int frames) override;
+  bool Close(std::string& error) override;
+
+ private:
+  std::unique_ptr<AudioSink> first_, second_;
 };
 
 }  // namespace engine

@@ -13,6 +13,7 @@ struct State {
   Vector2 scroll;
   std::vector<Touch> touches;
   std::string text;
+  std::string composition;
   std::set<std::string> keys;
 };
 
@@ -46,6 +47,7 @@ Touch Input::GetTouch(int i) {
 }
 bool Input::touchSupported() { return Data().touchSupported; }
 const std::string& Input::inputString() { return Data().frame.text; }
+const std::string& Input::compositionString() { return Data().frame.composition; }
 bool Input::GetKey(const std::string& n) { return Data().frame.keys.count(n) > 0; }
 bool Input::GetKeyDown(const std::string& n) { return GetKey(n) && !Data().previous.keys.count(n); }
 bool Input::GetKeyUp(const std::string& n) { return !GetKey(n) && Data().previous.keys.count(n); }
@@ -57,6 +59,7 @@ void Input::SetMouseButton(int b, bool down) {
 void Input::AddScroll(Vector2 d) { Data().live.scroll += d; }
 void Input::InjectTouch(const Touch& t) { Data().live.touches.push_back(t); }
 void Input::InjectText(const std::string& s) { Data().live.text += s; }
+void Input::SetComposition(const std::string& s) { Data().live.composition = s; }
 void Input::SetKey(const std::string& n, bool down) {
   if (down)
     Data().live.keys.insert(n);

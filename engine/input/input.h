@@ -37,6 +37,8 @@ class Input {
   static bool touchSupported();
   // Text typed during the frame (UTF-8).
   static const std::string& inputString();
+  // Text the IME is still composing (not yet typed); empty when none.
+  static const std::string& compositionString();
   // Keys by name ("return", "backspace", "escape", "a", ...).
   static bool GetKey(const std::string& name);
   static bool GetKeyDown(const std::string& name);
@@ -48,6 +50,7 @@ class Input {
   static void AddScroll(Vector2 delta);
   static void InjectTouch(const Touch& t);
   static void InjectText(const std::string& utf8);
+  static void SetComposition(const std::string& utf8);
   static void SetKey(const std::string& name, bool down);
   static void set_touchSupported(bool on);
 

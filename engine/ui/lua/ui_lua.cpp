@@ -328,7 +328,12 @@ void RegisterEvents(LuaState& lua) {
       .StaticProperty<&Input::touchCount>("touchCount")
       .Static<&Input::GetMouseButton>("GetMouseButton")
       .Static<&Input::GetMouseButtonDown>("GetMouseButtonDown")
-      .Static<&Input::GetMouseButtonUp>("GetMouseButtonUp");
+      .Static<&Input::GetMouseButtonUp>("GetMouseButtonUp")
+      .StaticProperty<&Input::inputString>("inputString")
+      .StaticProperty<&Input::compositionString>("compositionString")
+      .Static<&Input::GetKey>("GetKey")
+      .Static<&Input::GetKeyDown>("GetKeyDown")
+      .Static<&Input::GetKeyUp>("GetKeyUp");
   LuaClass<GUI>(lua, "GUI").Static<&LabelAt>("Label");
   RegisterInputSimulatorBindings(lua);
 }

@@ -246,5 +246,33 @@ TEST(WavFile, AppearsOnlyWhenClosedAndHoldsTheSamples) {
   EXPECT_FALSE(error.empty());
 }
 
+// The device and the file side by side: a device that fails to close must not cost the file.
+TEST(TeeSink, BothGetEveryBlockAndAFailedCloseStillCompletesTheOther) {
+  struct FailingClose : MemorySink {
+    bool Close(std::string& error) override {
+      error = "device gone";
+      return false;
+    }
+  };
+  qv_test::ScratchDir dir("qv_tee");
+  const std::string path = (dir.path() / "out.wav").string();
+  std::string error;
+  auto first = std::make_unique<FailingClose>();
+  MemorySink* memory = first.get();
+  auto file = WavFileSink::Open(path, error);
+  ASSERT_TRUE(file) << error;
+  TeeSink tee(std::move(first), std::move(file));
+  const float s[4] = {0.5f, -0.5f, 0.25f, -0.25f};
+  tee.Write(s, 2);
+  EXPECT_EQ(memory->samples(), std::vector<float>(s, s + 4));
+  EXPECT_FALSE(tee.Close(error));
+  EXPECT_EQ(error, "device gone");
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  ASSERT_TRUE(f) << "the file was not completed";
+  EXPECT_EQ(info.frames, 2);
+  sf_close(f);
+}
+
 }  // namespace
 }  // namespace engine
