@@ -24,6 +24,7 @@
 #include "engine/io/prefs.h"
 #include "engine/platform/application.h"
 #include "engine/platform/host_settings.h"
+#include "engine/render/frame_buffer.h"
 #include "shell/base/app_facade.h"
 #include "shell/script/lua_manager.h"
 #include "shell/update/game_manager.h"
@@ -204,6 +205,7 @@ void Client::Impl::AfterFrame() {
 // Runs frames until a stopping rule; returns the reason.
 std::string Client::Impl::Loop() {
   for (;;) {
+    if (presenter->WantsPixels()) engine::WantFrame();
     player->RunFrame();
     AfterFrame();
     if (g_stop.load()) return "signal";

@@ -15,6 +15,9 @@ class Presenter {
   virtual ~Presenter() = default;
   // After every frame.
   virtual void Frame() = 0;
+  // Asked before every frame: a presenter that shows pixels wants each frame drawn; the others leave
+  // drawing to the frames something reads (a screenshot).
+  virtual bool WantsPixels() const { return false; }
   // The session is over: end the terminal line.
   virtual void Finish() = 0;
   // Press the loading screen's buttons as a player would.
