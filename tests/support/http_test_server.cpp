@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <map>
+#include <set>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -101,6 +102,7 @@ struct HttpTestServer::Impl {
   std::map<std::string, HttpFault> faults;
   std::string folder;
   std::vector<std::string> requests;
+  std::set<int> clientPorts;  // one per connection: a client reusing a connection keeps its port
 
   std::optional<std::string> Lookup(const std::string& path) {
     std::string dir;
@@ -140,6 +142,7 @@ struct HttpTestServer::Impl {
     {
       std::lock_guard<std::mutex> lock(mu);
       requests.push_back(req.target);
+      clientPorts.insert(req.remote_port);
     }
     auto body = Lookup(path);
     HttpFault fault = TakeFault(path);
@@ -271,6 +274,12 @@ int HttpTestServer::CountRequests(const std::string& path) const {
 void HttpTestServer::ClearRequests() {
   std::lock_guard<std::mutex> lock(impl_->mu);
   impl_->requests.clear();
+  impl_->clientPorts.clear();
+}
+
+int HttpTestServer::CountConnections() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return static_cast<int>(impl_->clientPorts.size());
 }
 
 }  // namespace qvtest
