@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace engine {
 
@@ -217,13 +218,14 @@ class TransferLoop {
   }
 
   void Add(std::shared_ptr<State> s) {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      incoming_.push_back(std::move(s));
-    }
+    std::lock_guard<std::mutex> lock(mu_);
+    incoming_.push_back(std::move(s));
     curl_multi_wakeup(multi_);
   }
-  void Wake() { curl_multi_wakeup(multi_); }
+  void Wake() {
+    std::lock_guard<std::mutex> lock(mu_);
+    curl_multi_wakeup(multi_);
+  }
   bool OnLoopThread() const { return std::this_thread::get_id() == id_; }
 
  private:
@@ -263,6 +265,7 @@ class TransferLoop {
     s.lastData = Clock::now();
     curl_multi_add_handle(multi_, s.easy);
     active_.emplace(s.easy, std::move(a));
+    used_ = true;
   }
 
   void End(CURL* easy, const LoopEnd& end) {
@@ -313,9 +316,35 @@ class TransferLoop {
       }
       for (auto& [easy, end] : ending) End(easy, end);
       if (!ending.empty() || !fresh.empty()) continue;
+      if (active_.empty() && used_) {
+        if (!idle_) idle_ = now;
+        auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(*idle_ + kKeepIdle - now);
+        if (rest.count() <= 0) {
+          CloseIdleConnections();
+          continue;
+        }
+        wait = std::min(wait, rest);
+      } else if (!active_.empty()) {
+        idle_.reset();
+      }
       curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
   }
+
+  // Connections are kept for the next transfer, not forever: a server waits on an idle one until its
+  // own timeout. A new multi handle has none; TLS sessions stay in the share handle for resumption.
+  void CloseIdleConnections() {
+    CURLM* fresh = curl_multi_init();
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      std::swap(multi_, fresh);
+    }
+    curl_multi_cleanup(fresh);
+    used_ = false;
+    idle_.reset();
+  }
+
+  static constexpr std::chrono::milliseconds kKeepIdle{250};
 
   CURLM* multi_ = nullptr;
   CURLSH* share_ = nullptr;
@@ -323,6 +352,8 @@ class TransferLoop {
   std::mutex mu_;
   std::vector<std::shared_ptr<State>> incoming_;
   std::map<CURL*, Active> active_;  // loop thread only
+  bool used_ = false;                // loop thread only: connections may be open
+  std::optional<Clock::time_point> idle_;  // loop thread only: since when nothing runs
 };
 
 std::shared_ptr<State> MakeState(const std::string& url, const HttpOptions& options, HttpProgressFn progress,

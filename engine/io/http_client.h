@@ -1,7 +1,8 @@
 // HttpClient: HTTP(S) transfers through libcurl, all on one long-lived transfer thread. The download
 // worker uses it to fetch update files to disk; the URL reader uses it to fetch into memory. A
 // connection to a host stays open after a transfer and the next transfer to that host reuses it
-// (keep-alive; for HTTPS the TLS session is kept too).
+// (keep-alive); connections idle for a quarter of a second are closed. For HTTPS the TLS session is
+// kept for resumption even then.
 //
 // Timeouts: `connectTimeout` bounds connecting; `noProgressTimeout` ends a transfer when no body byte
 // arrived for that long (counted from the start, so it also bounds waiting for the first byte). The

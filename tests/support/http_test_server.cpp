@@ -193,6 +193,9 @@ HttpTestServer::HttpTestServer() : impl_(std::make_unique<Impl>()) {
   Impl* impl = impl_.get();
   impl->server.new_task_queue = [] { return new httplib::ThreadPool(16); };
   impl->server.set_keep_alive_timeout(1);
+  // As nginx does: on a kept-alive connection Nagle's algorithm would hold a small body back until the
+  // client's delayed acknowledgement of the headers, some 40 ms per file.
+  impl->server.set_tcp_nodelay(true);
   impl->server.Get(".*", [impl](const httplib::Request& req, httplib::Response& res) { impl->Handle(req, res); });
   impl->port = impl->server.bind_to_any_port("127.0.0.1");
   if (impl->port <= 0) throw std::runtime_error("HttpTestServer: cannot bind a port on 127.0.0.1");
