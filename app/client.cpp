@@ -25,6 +25,7 @@
 #include "engine/io/prefs.h"
 #include "engine/platform/application.h"
 #include "engine/platform/host_settings.h"
+#include "engine/render/frame_buffer.h"
 #include "shell/base/app_facade.h"
 #include "shell/script/lua_manager.h"
 #include "shell/update/game_manager.h"
@@ -237,6 +238,7 @@ void Client::Impl::AfterFrame() {
 std::string Client::Impl::Loop() {
   for (;;) {
     presenter->PollInput();
+    if (presenter->WantsEveryFrame()) engine::WantFrame();
     player->RunFrame();
     AfterFrame();
     if (g_stop.load()) return "signal";

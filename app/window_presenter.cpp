@@ -141,7 +141,7 @@ class WindowPresenter : public Presenter {
       timesFilled_ = std::min(timesFilled_ + 1, kTimes);
     }
     lastFrame_ = now;
-    Present(engine::Frame());
+    Present(engine::DrawnFrame());
     if (engine::Time::frameCount() % 60 == 0) UpdateTitle(false);
   }
 

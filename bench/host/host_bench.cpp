@@ -1,6 +1,6 @@
 // Cost of the native-to-script call Util.CallMethod (CallScriptMethod: registry lookup of the script
 // host, dotted-name lookup, dynamic arguments and results) as a ratio to a raw protected call of the
-// same Lua function through the C API, in the same run.
+// same Lua function through the C API (global and field look-up, the same message handler), in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -49,15 +49,20 @@ void CallMethod(benchmark::State& st) {
 void RawPCall(benchmark::State& st) {
   Host h;
   lua_State* L = h.lua->LUASTATTE()->L();
+  // The same message handler as every native call into the scripts.
+  engine::PushMessageHandler(L);
+  const int handler = luaL_ref(L, LUA_REGISTRYINDEX);
   double x = 0;
   for (auto _ : st) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
     lua_getglobal(L, "Bench");
     lua_getfield(L, -1, "AddOne");
     lua_pushnumber(L, x);
-    if (lua_pcall(L, 1, 1, 0) != 0) st.SkipWithError(lua_tostring(L, -1));
+    if (lua_pcall(L, 1, 1, -4) != 0) st.SkipWithError(lua_tostring(L, -1));
     x = lua_tonumber(L, -1);
-    lua_pop(L, 2);
+    lua_pop(L, 3);
   }
+  luaL_unref(L, LUA_REGISTRYINDEX, handler);
   benchmark::DoNotOptimize(x);
 }
 

@@ -1,7 +1,10 @@
 // The bundle loader's hot paths against their plain baselines, measured in the same run:
 //   SyncLoadAb of an open bundle whose closure is 20 dependencies, against 21 hash-map look-ups;
-//   LoadGameObject of a template from an open bundle, against instantiating the template directly.
+//   LoadGameObject of a template from an open bundle and instantiating what it hands over (it hands over
+//   the cached template, the caller instantiates), against instantiating the template directly.
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <random>
@@ -9,6 +12,7 @@
 #include <unordered_map>
 
 #include "assets/qv_assetbundle_load.h"
+#include "bench/support/ratio_reporter.h"
 #include "engine/assets/bundle_writer.h"
 #include "engine/core/player.h"
 #include "engine/core/scene.h"
@@ -94,7 +98,9 @@ void BM_LoadGameObjectOpenBundle(benchmark::State& state) {
   engine::GameObject* got = nullptr;
   for (auto _ : state) {
     w.loader->LoadGameObject("top", "Hero", [&](engine::GameObject* go) { got = go; });
-    benchmark::DoNotOptimize(got);
+    engine::GameObject* clone = engine::Instantiate(got);
+    benchmark::DoNotOptimize(clone);
+    engine::DestroyImmediate(clone);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -114,3 +120,15 @@ void BM_InstantiateTemplate(benchmark::State& state) {
 BENCHMARK(BM_InstantiateTemplate);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  qvbench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (double r = reporter.Ratio("BM_SyncLoadAbOpenClosure", "BM_HashMapLookups21"))
+    std::printf("SyncLoadAb of 21 open bundles / 21 hash-map look-ups: %.2fx\n", r);
+  if (double r = reporter.Ratio("BM_LoadGameObjectOpenBundle", "BM_InstantiateTemplate"))
+    std::printf("LoadGameObject + Instantiate / Instantiate: %.2fx\n", r);
+  benchmark::Shutdown();
+  return 0;
+}

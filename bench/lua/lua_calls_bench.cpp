@@ -1,6 +1,7 @@
 // Cost of crossing the Lua boundary through the binding layer, as a ratio to the raw Lua C API doing the
 // same work in the same run:
-//   Handle/*    native -> Lua: call a Lua function with one number and read one number back
+//   Handle/*    native -> Lua: call a Lua function with one number and read one number back, through
+//               the state's traceback message handler
 //   Operation/* Lua -> native: a Lua loop calling an instance operation on a bound object
 #include <benchmark/benchmark.h>
 
@@ -39,18 +40,23 @@ void HandleRaw(benchmark::State& st) {
   LuaState lua;
   lua.DoString(kAddOne);
   lua_State* L = lua.L();
+  // The same message handler as the binding layer's: a traceback is part of the work of either call.
+  engine::PushMessageHandler(L);
+  int handler = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_getglobal(L, "AddOne");
   int ref = luaL_ref(L, LUA_REGISTRYINDEX);
   double x = 0;
   for (auto _ : st) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
     lua_pushnumber(L, x);
-    if (lua_pcall(L, 1, 1, 0) != 0) st.SkipWithError(lua_tostring(L, -1));
+    if (lua_pcall(L, 1, 1, -3) != 0) st.SkipWithError(lua_tostring(L, -1));
     x = lua_tonumber(L, -1);
-    lua_pop(L, 1);
+    lua_pop(L, 2);
   }
   benchmark::DoNotOptimize(x);
   luaL_unref(L, LUA_REGISTRYINDEX, ref);
+  luaL_unref(L, LUA_REGISTRYINDEX, handler);
 }
 
 constexpr int kLoop = 1000;

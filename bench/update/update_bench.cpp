@@ -1,6 +1,6 @@
 // The hot update of 1000 files of 10 KB through the game manager (the real download worker, one file in
 // flight, MD5 checks, one poll per frame) against fetching the same files one after another with one
-// `curl` and hashing them with `md5sum`; and a first-start extraction of 1000 files. Prints frames, wall
+// `curl` over one kept-alive connection and hashing them with `md5sum`; and a first-start extraction of 1000 files. Prints frames, wall
 // time and the ratio to the baseline measured in the same run. The frame loop runs on a virtual clock
 // without pacing, so wall time is what the work itself costs.
 #include <stdlib.h>
@@ -92,8 +92,8 @@ double RunBaseline(const qvtest::HttpTestServer& server, const fs::path& out) {
       cfg << "url = \"" << server.Url("v2/" + Name(i)) << "\"\noutput = \""
           << (out / ("f" + std::to_string(i))).string() << "\"\n";
   }
-  std::string fetch =
-      "curl --silent --show-error --fail --header 'Connection: close' --config '" + config.string() + "'";
+  // One curl keeps its connection open across the files (keep-alive), as the client's transfers do.
+  std::string fetch = "curl --silent --show-error --fail --config '" + config.string() + "'";
   std::string hash = "cd '" + out.string() + "' && md5sum f* > /dev/null";
   auto start = Clock::now();
   if (std::system(fetch.c_str()) != 0 || std::system(hash.c_str()) != 0) {
@@ -145,7 +145,7 @@ int main() {
   double baseline = RunBaseline(server, tmp / "curl");
   std::printf("hot update of %d files of %zu KB: %d frames, %.3f s\n", kFiles, kSize / 1024, update.frames,
               update.seconds);
-  std::printf("curl + md5sum, one after another: %.3f s\n", baseline);
+  std::printf("curl (keep-alive) + md5sum, one after another: %.3f s\n", baseline);
   std::printf("ratio (game manager / baseline): %.2f\n", update.seconds / baseline);
   engine::CrashReporter::SetExceptionHandler(false);
   fs::remove_all(tmp);

@@ -4,23 +4,40 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <map>
+#include <mutex>
 
 #include "engine/core/log.h"
 #include "engine/core/utf8.h"
 
 namespace engine {
 
+// The face's bytes: owned, or a read-only mapping of the font file.
+struct Font::FaceData {
+  Bytes owned;
+  void* map = nullptr;
+  size_t mapLength = 0;
+
+  ~FaceData() {
+    if (map) ::munmap(map, mapLength);
+  }
+  const uint8_t* data() const { return map ? static_cast<const uint8_t*>(map) : owned.data(); }
+  size_t size() const { return map ? mapLength : owned.size(); }
+};
+
 struct Font::Face {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
-  std::shared_ptr<const Bytes> bytes;  // FreeType reads from these for the face's whole life
+  std::shared_ptr<const FaceData> bytes;  // FreeType reads from these for the face's whole life
   int face_index = 0;
   mutable int current_size = 0;
 
@@ -50,12 +67,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-bool ReadFile(const std::string& path, Bytes& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
 
 bool IsFontFile(const std::filesystem::path& p) {
   const std::string ext = Lower(p.extension().string());
@@ -80,7 +91,7 @@ std::vector<std::filesystem::path> SystemFontFiles() {
 Font::Font(std::string name, std::unique_ptr<Face> face) : Asset(std::move(name)), face_(std::move(face)) {}
 Font::~Font() = default;
 
-std::shared_ptr<Font> Font::Open(std::string name, std::shared_ptr<const Bytes> bytes, int faceIndex,
+std::shared_ptr<Font> Font::Open(std::string name, std::shared_ptr<const FaceData> bytes, int faceIndex,
                                  std::string* error) {
   auto face = std::make_unique<Face>();
   face->bytes = std::move(bytes);
@@ -89,7 +100,7 @@ std::shared_ptr<Font> Font::Open(std::string name, std::shared_ptr<const Bytes> 
     if (error) *error = "FreeType could not start";
     return nullptr;
   }
-  const Bytes& b = *face->bytes;
+  const FaceData& b = *face->bytes;
   const FT_Error e =
       FT_New_Memory_Face(face->library, b.data(), static_cast<FT_Long>(b.size()), faceIndex, &face->face);
   if (e != 0 || !face->face) {
@@ -105,17 +116,49 @@ std::shared_ptr<Font> Font::Open(std::string name, std::shared_ptr<const Bytes> 
 }
 
 std::shared_ptr<Font> Font::FromBytes(std::string name, Bytes bytes, std::string* error, int faceIndex) {
-  return Open(std::move(name), std::make_shared<const Bytes>(std::move(bytes)), faceIndex, error);
+  auto data = std::make_shared<FaceData>();
+  data->owned = std::move(bytes);
+  return Open(std::move(name), std::move(data), faceIndex, error);
 }
 
 std::shared_ptr<Font> Font::FromFile(const std::string& path, std::string* error) {
-  Bytes bytes;
-  if (!ReadFile(path, bytes)) {
-    if (error) *error = "cannot read font file " + path;
-    return nullptr;
+  // A font file is several megabytes and the text widgets open it again and again: map it once. The
+  // key holds the file's identity and time, so a file replaced under the same name is mapped anew.
+  static std::mutex mu;
+  static std::map<std::string, std::shared_ptr<const FaceData>> mapped;
+  std::shared_ptr<const FaceData> data;
+  {
+    std::lock_guard lock(mu);
+    struct stat st {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+      if (fd >= 0) ::close(fd);
+      if (error) *error = "cannot read font file " + path;
+      return nullptr;
+    }
+    const std::string key = path + '\n' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' +
+                            std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
+                            std::to_string(st.st_mtim.tv_nsec);
+    auto& slot = mapped[key];
+    if (!slot) {
+      auto fresh = std::make_shared<FaceData>();
+      void* map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (map != MAP_FAILED) {
+        fresh->map = map;
+        fresh->mapLength = static_cast<size_t>(st.st_size);
+      }
+      slot = std::move(fresh);
+    }
+    ::close(fd);
+    data = slot;
+    if (!data->map) {
+      mapped.erase(key);
+      if (error) *error = "cannot map font file " + path;
+      return nullptr;
+    }
   }
   std::string why;
-  auto font = FromBytes(std::filesystem::path(path).stem().string(), std::move(bytes), &why);
+  auto font = Open(std::filesystem::path(path).stem().string(), std::move(data), 0, &why);
   if (!font && error) *error = path + ": " + why;
   return font;
 }

@@ -47,6 +47,8 @@ class Font : public Asset {
   // None (with `error` set when given) when the bytes hold no face FreeType can read.
   static std::shared_ptr<Font> FromBytes(std::string name, Bytes bytes, std::string* error = nullptr,
                                          int faceIndex = 0);
+  // The file is mapped, not read, and once per process: later fonts from the same unchanged file share
+  // the mapping.
   static std::shared_ptr<Font> FromFile(const std::string& path, std::string* error = nullptr);
   // A system font by file stem ("DejaVuSans") or family name ("WenQuanYi Micro Hei"), or a path.
   static std::shared_ptr<Font> CreateDynamicFontFromOSFont(const std::string& fontName, int size);
@@ -80,8 +82,9 @@ class Font : public Asset {
 
  private:
   struct Face;
+  struct FaceData;
   Font(std::string name, std::unique_ptr<Face> face);
-  static std::shared_ptr<Font> Open(std::string name, std::shared_ptr<const Bytes> bytes, int faceIndex,
+  static std::shared_ptr<Font> Open(std::string name, std::shared_ptr<const FaceData> data, int faceIndex,
                                     std::string* error);
   // Loads the glyph outline at size/style into the face's slot; false without a glyph.
   bool LoadGlyph(char32_t ch, int size, FontStyle style) const;

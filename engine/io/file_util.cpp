@@ -1,6 +1,7 @@
 #include "engine/io/file_util.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,13 +104,15 @@ fs::path TempPathFor(const fs::path& target) {
 
 // Writes a temporary file beside `target` through `fill`, flushes it and renames it over the target.
 // `fill` returns an error text, empty on success. Any failure removes the temporary file.
-IoStatus ReplaceAtomically(const fs::path& target, const std::function<std::string(int fd)>& fill) {
+IoStatus ReplaceAtomically(const fs::path& target, const std::function<std::string(int fd)>& fill,
+                           Durability durability = Durability::Flushed) {
   if (target.filename().empty()) return IoStatus::Fail(Why("cannot write", target, "not a file name"));
   fs::path temp = TempPathFor(target);
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (fd.get() < 0) return IoStatus::Fail(Why("cannot create a temporary file for", target, errno));
   std::string error = fill(fd.get());
-  if (error.empty() && ::fsync(fd.get()) != 0) error = Why("cannot flush", target, errno);
+  if (error.empty() && durability == Durability::Flushed && ::fsync(fd.get()) != 0)
+    error = Why("cannot flush", target, errno);
   if (fd.Close() != 0 && error.empty()) error = Why("cannot write", target, errno);
   std::error_code ec;
   if (error.empty()) {
@@ -188,15 +191,36 @@ IoResult<int64_t> FileLength(const fs::path& raw) {
   return static_cast<int64_t>(size);
 }
 
-IoStatus WriteAtomic(const fs::path& raw, std::string_view bytes) {
+IoStatus WriteAtomic(const fs::path& raw, std::string_view bytes, Durability durability) {
   fs::path path = Native(raw);
-  return ReplaceAtomically(path, [&](int fd) {
-    return WriteAll(fd, bytes.data(), bytes.size()) ? std::string() : Why("cannot write", path, errno);
-  });
+  return ReplaceAtomically(
+      path,
+      [&](int fd) {
+        return WriteAll(fd, bytes.data(), bytes.size()) ? std::string() : Why("cannot write", path, errno);
+      },
+      durability);
 }
 
-IoStatus WriteAtomic(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  return WriteAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+IoStatus WriteAtomic(const fs::path& path, const std::vector<uint8_t>& bytes, Durability durability) {
+  return WriteAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), durability);
+}
+
+bool FileHolds(const fs::path& raw, std::string_view bytes) {
+  fs::path path = Native(raw);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) != bytes.size())
+    return false;
+  std::string error;
+  Fd fd(OpenForReading(path, error));
+  if (fd.get() < 0) return false;
+  size_t at = 0;
+  bool same = true;
+  int err = ReadChunks(fd.get(), [&](const char* data, size_t n) {
+    same = at + n <= bytes.size() && std::memcmp(bytes.data() + at, data, n) == 0;
+    at += n;
+    return same;
+  });
+  return same && err == 0 && at == bytes.size();
 }
 
 IoStatus CopyFile(const fs::path& raw_from, const fs::path& raw_to) {

@@ -74,9 +74,18 @@ IoResult<std::vector<uint8_t>> ReadAllBytes(const std::filesystem::path& path);
 IoResult<std::string> ReadAllText(const std::filesystem::path& path);  // the bytes as they are, no decoding
 IoResult<int64_t> FileLength(const std::filesystem::path& path);
 
+// Flushed: the new contents reach the disk before the rename, so a crash leaves the old file or the
+// new one. Unflushed suits a copy derived from another file: after a crash it may hold garbage under
+// its name, so its reader must check it against its source (FileHolds) rather than trust it.
+enum class Durability { Flushed, Unflushed };
+
 // Replaces or creates `path` with `bytes`, atomically. The directory must exist.
-IoStatus WriteAtomic(const std::filesystem::path& path, std::string_view bytes);
-IoStatus WriteAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+IoStatus WriteAtomic(const std::filesystem::path& path, std::string_view bytes,
+                     Durability durability = Durability::Flushed);
+IoStatus WriteAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                     Durability durability = Durability::Flushed);
+// True when `path` is a regular file holding exactly `bytes` (compared in full, the size first).
+bool FileHolds(const std::filesystem::path& path, std::string_view bytes);
 
 // Copies a regular file over `to` (replacing it), atomically like WriteAtomic.
 IoStatus CopyFile(const std::filesystem::path& from, const std::filesystem::path& to);

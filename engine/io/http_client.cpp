@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
+#include <map>
 #include <mutex>
+#include <optional>
 
 namespace engine {
 
@@ -24,14 +27,11 @@ struct HttpTransfer::State {
 
   std::atomic<bool> cancelled{false};
   std::atomic<bool> finished{false};
-  std::atomic<std::thread::id> threadId{};
   // Held while a callback runs and while the target is renamed, so Cancel() can wait them out.
   std::mutex callbackMutex;
-  // Guards `multi` so Cancel() can wake the poll without racing its teardown.
-  std::mutex multiMutex;
-  CURLM* multi = nullptr;
   mutable std::mutex resultMutex;
   HttpResult result;
+  std::condition_variable ended;  // `finished` became true; under resultMutex
 
   // Transfer thread only.
   std::string tempPath;
@@ -129,45 +129,10 @@ void Configure(State& s, CURL* easy, char* errorBuffer) {
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &s);
 }
 
-void SetMulti(State& s, CURLM* multi) {
-  std::lock_guard<std::mutex> lock(s.multiMutex);
-  s.multi = multi;
-}
-
-// curl's own low-speed check averages over a five-second window, far too coarse for a one-second
-// limit after a burst, so the loop watches the time of the last body byte itself.
 struct LoopEnd {
   CURLcode code = CURLE_OK;
   bool timedOut = false;
 };
-
-LoopEnd RunMulti(State& s, CURLM* multi) {
-  LoopEnd end;
-  const auto limit = s.options.noProgressTimeout;
-  int running = 1;
-  while (!s.cancelled) {
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
-      end.code = CURLE_FAILED_INIT;
-      return end;
-    }
-    if (!running) break;
-    auto waitMs = std::chrono::milliseconds(100);
-    if (limit.count() > 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(s.lastData + limit - Clock::now());
-      if (left.count() <= 0) {
-        end.timedOut = true;
-        return end;
-      }
-      waitMs = std::clamp(left, std::chrono::milliseconds(1), waitMs);
-    }
-    curl_multi_poll(multi, nullptr, 0, static_cast<int>(waitMs.count()), nullptr);
-  }
-  int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-    if (msg->msg == CURLMSG_DONE) end.code = msg->data.result;
-  }
-  return end;
-}
 
 HttpResult Classify(State& s, const LoopEnd& end, const char* errorBuffer) {
   HttpResult r;
@@ -189,32 +154,6 @@ HttpResult Classify(State& s, const LoopEnd& end, const char* errorBuffer) {
   } else {
     r.outcome = HttpOutcome::Ok;
   }
-  return r;
-}
-
-HttpResult Perform(State& s) {
-  char errorBuffer[CURL_ERROR_SIZE] = {0};
-  s.easy = curl_easy_init();
-  CURLM* multi = curl_multi_init();
-  if (!s.easy || !multi) {
-    if (s.easy) curl_easy_cleanup(s.easy);
-    if (multi) curl_multi_cleanup(multi);
-    s.easy = nullptr;
-    HttpResult r;
-    r.error = "cannot start a transfer: " + s.url;
-    return r;
-  }
-  Configure(s, s.easy, errorBuffer);
-  curl_multi_add_handle(multi, s.easy);
-  SetMulti(s, multi);
-  s.lastData = Clock::now();
-  LoopEnd end = RunMulti(s, multi);
-  SetMulti(s, nullptr);
-  HttpResult r = Classify(s, end, errorBuffer);
-  curl_multi_remove_handle(multi, s.easy);
-  curl_multi_cleanup(multi);
-  curl_easy_cleanup(s.easy);
-  s.easy = nullptr;
   return r;
 }
 
@@ -245,30 +184,180 @@ void SettleFile(State& s, HttpResult* r) {
   if (!r->ok() || s.cancelled) std::remove(s.tempPath.c_str());
 }
 
-void Run(const std::shared_ptr<State>& sp) {
-  State& s = *sp;
-  s.threadId = std::this_thread::get_id();
-  HttpResult r;
-  bool toFile = s.toFile;
-  if (!toFile || OpenTempFile(s, &r)) r = Perform(s);
+// Settles a transfer that left the loop: its file, its result, its completion, then `finished`.
+void Finish(State& s, HttpResult r) {
   std::lock_guard<std::mutex> lock(s.callbackMutex);
-  if (toFile && s.file) SettleFile(s, &r);
+  if (s.toFile && s.file) SettleFile(s, &r);
   if (s.cancelled) {
     r.outcome = HttpOutcome::Cancelled;
     if (r.error.empty()) r.error = "cancelled: " + s.url;
   }
-  if (r.ok() && !toFile) r.body = std::move(s.body);
+  if (r.ok() && !s.toFile) r.body = std::move(s.body);
   {
     std::lock_guard<std::mutex> rlock(s.resultMutex);
     s.result = r;
   }
   if (!s.cancelled && s.completed) s.completed(s.result);
-  s.finished = true;
+  {
+    std::lock_guard<std::mutex> rlock(s.resultMutex);
+    s.finished = true;
+  }
+  s.ended.notify_all();
 }
+
+// Every transfer of the process runs on one long-lived thread through one multi handle. The multi
+// handle's connection cache keeps a connection to a host open after a transfer, so the next one to the
+// same host reuses it (HTTP keep-alive), and the share handle keeps TLS sessions for resumption. The
+// thread sleeps in curl's poll until a socket, a new transfer or a cancel wakes it. It is never
+// stopped: transfers can start until the process ends.
+class TransferLoop {
+ public:
+  static TransferLoop& Get() {
+    static TransferLoop* loop = new TransferLoop();  // never destroyed: the thread may outlive statics
+    return *loop;
+  }
+
+  void Add(std::shared_ptr<State> s) {
+    std::lock_guard<std::mutex> lock(mu_);
+    incoming_.push_back(std::move(s));
+    curl_multi_wakeup(multi_);
+  }
+  void Wake() {
+    std::lock_guard<std::mutex> lock(mu_);
+    curl_multi_wakeup(multi_);
+  }
+  bool OnLoopThread() const { return std::this_thread::get_id() == id_; }
+
+ private:
+  struct Active {
+    std::shared_ptr<State> state;
+    std::unique_ptr<char[]> errorBuffer;
+  };
+
+  TransferLoop() {
+    EnsureCurlInitialised();
+    multi_ = curl_multi_init();
+    share_ = curl_share_init();
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    std::thread t([this] { Run(); });
+    id_ = t.get_id();
+    t.detach();
+  }
+
+  void Start(const std::shared_ptr<State>& sp) {
+    State& s = *sp;
+    HttpResult r;
+    if (s.cancelled || (s.toFile && !OpenTempFile(s, &r))) {
+      Finish(s, r);
+      return;
+    }
+    s.easy = curl_easy_init();
+    if (!s.easy) {
+      r.error = "cannot start a transfer: " + s.url;
+      Finish(s, r);
+      return;
+    }
+    Active a{sp, std::make_unique<char[]>(CURL_ERROR_SIZE)};
+    a.errorBuffer[0] = 0;
+    Configure(s, s.easy, a.errorBuffer.get());
+    curl_easy_setopt(s.easy, CURLOPT_SHARE, share_);
+    s.lastData = Clock::now();
+    curl_multi_add_handle(multi_, s.easy);
+    active_.emplace(s.easy, std::move(a));
+    used_ = true;
+  }
+
+  void End(CURL* easy, const LoopEnd& end) {
+    auto it = active_.find(easy);
+    if (it == active_.end()) return;
+    Active a = std::move(it->second);
+    active_.erase(it);
+    State& s = *a.state;
+    HttpResult r = Classify(s, end, a.errorBuffer.get());
+    curl_multi_remove_handle(multi_, easy);
+    curl_easy_cleanup(easy);
+    s.easy = nullptr;
+    Finish(s, r);
+  }
+
+  void Run() {
+    for (;;) {
+      std::vector<std::shared_ptr<State>> fresh;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        fresh.swap(incoming_);
+      }
+      for (auto& s : fresh) Start(s);
+      int running = 0;
+      curl_multi_perform(multi_, &running);
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+        if (msg->msg == CURLMSG_DONE) End(msg->easy_handle, LoopEnd{msg->data.result, false});
+      }
+      // curl's own low-speed check averages over a five-second window, far too coarse for a one-second
+      // limit after a burst, so the loop watches the time of each transfer's last body byte itself.
+      auto wait = std::chrono::milliseconds(active_.empty() ? 1000 : 100);
+      const auto now = Clock::now();
+      std::vector<std::pair<CURL*, LoopEnd>> ending;
+      for (auto& [easy, a] : active_) {
+        const State& s = *a.state;
+        const auto limit = s.options.noProgressTimeout;
+        if (s.cancelled) {
+          ending.push_back({easy, {}});
+        } else if (limit.count() > 0) {
+          auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(s.lastData + limit - now);
+          if (rest.count() <= 0) {
+            ending.push_back({easy, LoopEnd{CURLE_OK, true}});
+          } else {
+            wait = std::clamp(rest, std::chrono::milliseconds(1), wait);
+          }
+        }
+      }
+      for (auto& [easy, end] : ending) End(easy, end);
+      if (!ending.empty() || !fresh.empty()) continue;
+      if (active_.empty() && used_) {
+        if (!idle_) idle_ = now;
+        auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(*idle_ + kKeepIdle - now);
+        if (rest.count() <= 0) {
+          CloseIdleConnections();
+          continue;
+        }
+        wait = std::min(wait, rest);
+      } else if (!active_.empty()) {
+        idle_.reset();
+      }
+      curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+    }
+  }
+
+  // Connections are kept for the next transfer, not forever: a server waits on an idle one until its
+  // own timeout. A new multi handle has none; TLS sessions stay in the share handle for resumption.
+  void CloseIdleConnections() {
+    CURLM* fresh = curl_multi_init();
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      std::swap(multi_, fresh);
+    }
+    curl_multi_cleanup(fresh);
+    used_ = false;
+    idle_.reset();
+  }
+
+  static constexpr std::chrono::milliseconds kKeepIdle{250};
+
+  CURLM* multi_ = nullptr;
+  CURLSH* share_ = nullptr;
+  std::thread::id id_;
+  std::mutex mu_;
+  std::vector<std::shared_ptr<State>> incoming_;
+  std::map<CURL*, Active> active_;  // loop thread only
+  bool used_ = false;                // loop thread only: connections may be open
+  std::optional<Clock::time_point> idle_;  // loop thread only: since when nothing runs
+};
 
 std::shared_ptr<State> MakeState(const std::string& url, const HttpOptions& options, HttpProgressFn progress,
                                  HttpCompletedFn completed) {
-  EnsureCurlInitialised();
   auto s = std::make_shared<State>();
   s->url = url;
   s->options = options;
@@ -280,33 +369,28 @@ std::shared_ptr<State> MakeState(const std::string& url, const HttpOptions& opti
 }  // namespace
 
 HttpTransfer::HttpTransfer(std::shared_ptr<State> state) : state_(std::move(state)) {
-  thread_ = std::thread([s = state_] { Run(s); });
+  TransferLoop::Get().Add(state_);
 }
 
 HttpTransfer::~HttpTransfer() {
   Cancel();
-  if (!thread_.joinable()) return;
-  if (thread_.get_id() == std::this_thread::get_id()) {
-    thread_.detach();  // the thread holds its own reference to the state
-  } else {
-    thread_.join();
-  }
+  // From a callback the loop is busy with us: it finishes the transfer on its own (it holds the state).
+  if (!TransferLoop::Get().OnLoopThread()) Wait();
 }
 
 void HttpTransfer::Cancel() {
   State& s = *state_;
   s.cancelled = true;
-  {
-    std::lock_guard<std::mutex> lock(s.multiMutex);
-    if (s.multi) curl_multi_wakeup(s.multi);
-  }
-  if (s.threadId.load() != std::this_thread::get_id()) {
+  TransferLoop::Get().Wake();
+  if (!TransferLoop::Get().OnLoopThread()) {
     std::lock_guard<std::mutex> wait(s.callbackMutex);
   }
 }
 
 void HttpTransfer::Wait() {
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  if (TransferLoop::Get().OnLoopThread()) return;
+  std::unique_lock<std::mutex> lock(state_->resultMutex);
+  state_->ended.wait(lock, [this] { return state_->finished.load(); });
 }
 
 bool HttpTransfer::finished() const { return state_->finished; }

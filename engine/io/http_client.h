@@ -1,14 +1,18 @@
-// HttpClient: HTTP(S) transfers through libcurl, each on its own thread. The download worker uses it to
-// fetch update files to disk; the URL reader uses it to fetch into memory.
+// HttpClient: HTTP(S) transfers through libcurl, all on one long-lived transfer thread. The download
+// worker uses it to fetch update files to disk; the URL reader uses it to fetch into memory. A
+// connection to a host stays open after a transfer and the next transfer to that host reuses it
+// (keep-alive); connections idle for a quarter of a second are closed. For HTTPS the TLS session is
+// kept for resumption even then.
 //
 // Timeouts: `connectTimeout` bounds connecting; `noProgressTimeout` ends a transfer when no body byte
 // arrived for that long (counted from the start, so it also bounds waiting for the first byte). The
 // default stays well above the download worker's 10 s watchdog: the watchdog reports stalls, this limit
 // is only the backstop.
 //
-// Threading: every transfer runs on a thread of its own, and its callbacks run on that thread (a caller
-// that needs the main thread reposts them). Progress is reported once per received chunk of body.
-// Cancel() may be called from any thread; Wait() and destruction belong to the owner.
+// Threading: every transfer runs on the transfer thread, and its callbacks run there (a caller that
+// needs the main thread reposts them); a callback that blocks holds up every transfer, so callbacks
+// hand their work on. Progress is reported once per received chunk of body. Cancel() may be called
+// from any thread; Wait() and destruction belong to the owner.
 //
 // What a download leaves on disk: the body goes to a temporary file beside the target with a unique
 // name (<target>.<pid>-<n>.part), so two transfers never write the same file. Only a complete 2xx
@@ -25,7 +29,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace engine {
@@ -59,14 +62,14 @@ using HttpCompletedFn = std::function<void(const HttpResult&)>;
 class HttpTransfer {
  public:
   struct State;  // defined in the source
-  // Cancels and waits for the thread to end (prompt: a cancel wakes the transfer at once). Destroyed
-  // from inside its own callback, it lets the thread finish on its own.
+  // Cancels and waits for the transfer to end (prompt: a cancel wakes the transfer thread at once).
+  // Destroyed from inside a callback, it lets the transfer thread finish it on its own.
   ~HttpTransfer();
   HttpTransfer(const HttpTransfer&) = delete;
   HttpTransfer& operator=(const HttpTransfer&) = delete;
 
   void Cancel();
-  // Blocks until the thread has ended (callbacks included). Not from inside a callback.
+  // Blocks until the transfer has ended (callbacks included). Returns at once inside a callback.
   void Wait();
   bool finished() const;
   // The outcome once finished() is true.
@@ -77,7 +80,6 @@ class HttpTransfer {
   friend class HttpClient;
   explicit HttpTransfer(std::shared_ptr<State> state);
   std::shared_ptr<State> state_;
-  std::thread thread_;
 };
 
 class HttpClient {

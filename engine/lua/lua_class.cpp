@@ -137,6 +137,26 @@ void PushClosure(lua_State* L, LuaContext* c, lua_CFunction f, std::initializer_
   lua_pushcclosure(L, f, n);
 }
 
+bool IsEmptyTable(lua_State* L, int ref) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+  lua_pushnil(L);
+  const bool empty = lua_next(L, -2) == 0;
+  lua_pop(L, empty ? 1 : 3);
+  return empty;
+}
+
+// Without getters the index function only ever answers rawget(class table, k), or nil where the class
+// table's own __index (static getters, none here) answers nil too; the class table itself then serves
+// as __index, which the VM looks up without a Lua call on every operation.
+void RefreshInstanceIndex(LuaContext* c, LuaClassInfo* ci) {
+  lua_State* L = c->L;
+  const bool plain = IsEmptyTable(L, ci->getters_ref) && IsEmptyTable(L, ci->static_getters_ref);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ci->meta_ref);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, plain ? ci->table_ref : ci->index_fn_ref);
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 1);
+}
+
 void BuildMetatables(LuaContext* c, LuaClassInfo* ci) {
   lua_State* L = c->L;
   ci->table_ref = NewRefTable(L);
@@ -151,7 +171,7 @@ void BuildMetatables(LuaContext* c, LuaClassInfo* ci) {
   lua_pushstring(L, ci->name.c_str());
   lua_call(L, 4, 2);
   lua_setfield(L, -3, "__newindex");
-  lua_setfield(L, -2, "__index");
+  ci->index_fn_ref = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_pushcfunction(L, ci->object_kind ? GcObject : GcShared);
   lua_setfield(L, -2, "__gc");
   PushClosure(L, c, ToString, {}, nullptr);
@@ -160,6 +180,7 @@ void BuildMetatables(LuaContext* c, LuaClassInfo* ci) {
   lua_setfield(L, -2, "__name");
   ci->meta_ptr = lua_topointer(L, -1);
   ci->meta_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  RefreshInstanceIndex(c, ci);
 
   lua_rawgeti(L, LUA_REGISTRYINDEX, ci->table_ref);
   lua_newtable(L);
@@ -246,6 +267,7 @@ void InheritFrom(LuaContext* c, LuaClassInfo* derived, LuaClassInfo* base, LuaUp
   CopyMissing(c->L, base->setters_ref, derived->setters_ref);
   CopyMissing(c->L, base->static_getters_ref, derived->static_getters_ref);
   CopyMissing(c->L, base->static_setters_ref, derived->static_setters_ref);
+  RefreshInstanceIndex(c, derived);
 }
 
 void AddFunction(LuaContext* c, LuaClassInfo* info, const char* name, lua_CFunction f) {
@@ -276,6 +298,7 @@ void AddAccessor(LuaContext* c, LuaClassInfo* info, const char* name, LuaAccesso
   };
   put(is_static ? info->static_getters_ref : info->getters_ref, get);
   put(is_static ? info->static_setters_ref : info->setters_ref, set);
+  RefreshInstanceIndex(c, info);
 }
 
 void DocFunction(LuaClassInfo* info, const char* name, LuaFunctionKind kind, std::vector<LuaSignatureDoc> overloads) {

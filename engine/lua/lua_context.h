@@ -27,6 +27,7 @@ struct LuaContext;
 struct LuaCore {
   lua_State* L = nullptr;
   LuaContext* ctx = nullptr;
+  int handler_ref = LUA_NOREF;  // the traceback message handler, as an array slot of the registry
   int live_handles = 0;
   std::unordered_map<const void*, std::string> live;  // handle -> where its value came from (debug builds)
 };
@@ -43,6 +44,7 @@ struct LuaClassInfo {
   LuaUpcast to_parent = nullptr;  // shared kind: pointer of this class to pointer of the parent
   int meta_ref = LUA_NOREF;
   const void* meta_ptr = nullptr;
+  int index_fn_ref = LUA_NOREF;  // the instance __index function, needed once the class has getters
   int table_ref = LUA_NOREF;  // the global class table: operations, own and copied from bases
   int getters_ref = LUA_NOREF, setters_ref = LUA_NOREF;
   int static_getters_ref = LUA_NOREF, static_setters_ref = LUA_NOREF;

@@ -86,28 +86,28 @@ LuaFunction LuaFunction::At(detail::LuaContext* c, lua_State* L, int idx) {
   return f;
 }
 
-lua_State* LuaFunction::Begin(std::shared_ptr<Handle>& keep) const {
-  keep = h_;
-  if (!keep) {
+const LuaRef::Handle* LuaFunction::Begin() const {
+  const Handle* h = h_.get();
+  if (!h) {
     Log::Error("call of an empty script function handle");
     return nullptr;
   }
-  if (!keep->core->L) return nullptr;  // the state is closed: the handle is inert
-  if (keep->released) {
+  if (!h->core->L) return nullptr;  // the state is closed: the handle is inert
+  if (h->released) {
     Log::Error("call of a released script function handle");
     return nullptr;
   }
-  return keep->core->L;
+  return h;
 }
 
 std::vector<LuaValue> LuaFunction::CallValues(const std::vector<LuaValue>& args) const {
-  std::shared_ptr<Handle> keep;
-  lua_State* L = Begin(keep);
+  const Handle* h = Begin();
   std::vector<LuaValue> out;
-  if (!L) return out;
-  detail::LuaContext* c = keep->core->ctx;
+  if (!h) return out;
+  lua_State* L = h->core->L;
+  detail::LuaContext* c = h->core->ctx;
   LuaStackGuard guard(L);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, keep->ref);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, h->ref);
   if (!lua_checkstack(L, static_cast<int>(args.size()) + 8)) throw LuaError("too many arguments", "");
   for (const LuaValue& a : args) a.Push(c, L);
   LuaPCall(L, static_cast<int>(args.size()), LUA_MULTRET);

@@ -62,9 +62,8 @@ class LuaFunction : public LuaRef {
   std::vector<LuaValue> CallValues(const std::vector<LuaValue>& args) const;
 
  private:
-  // Pushes the function on the main thread and returns it, or null (after logging) when there is nothing
-  // to call. `keep` holds the handle for the duration of the call.
-  lua_State* Begin(std::shared_ptr<Handle>& keep) const;
+  // The handle to call, or null (after logging) when there is nothing to call.
+  const Handle* Begin() const;
 };
 
 // Restores a thread's stack top when it goes out of scope (also while an exception passes).

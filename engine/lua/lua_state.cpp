@@ -138,7 +138,15 @@ void LuaPCall(lua_State* L, int nargs, int nresults) {
   lua_insert(L, fn);
   const int status = lua_pcall(L, nargs, nresults, fn);
   lua_remove(L, fn);
-  if (status == 0) return;
+  if (status != 0) ThrowScriptError(L);
+}
+
+void PushMessageHandler(lua_State* L) {
+  lua_pushlightuserdata(L, &kTracebackKey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+void ThrowScriptError(lua_State* L) {
   std::string message, traceback;
   SplitError(lua_tostring(L, -1), message, traceback);
   lua_pop(L, 1);
@@ -212,6 +220,8 @@ void LuaState::OpenLibraries() {
 
   lua_pushlightuserdata(L_, &kTracebackKey);
   lua_pushcfunction(L_, Traceback);
+  lua_pushvalue(L_, -1);
+  core_->handler_ref = luaL_ref(L_, LUA_REGISTRYINDEX);
   lua_rawset(L_, LUA_REGISTRYINDEX);
   lua_pushlightuserdata(L_, &kContextKey);
   lua_pushlightuserdata(L_, ctx_.get());
@@ -316,7 +326,7 @@ void PushDotted(lua_State* L, std::string_view dotted) {
     }
     lua_pushlstring(L, part.data(), part.size());
     lua_rawget(L, -2);
-    lua_remove(L, -2);
+    lua_replace(L, -2);
     if (dot == std::string_view::npos) return;
     start = dot + 1;
   }
@@ -342,6 +352,7 @@ std::optional<std::vector<LuaValue>> LuaState::CallFunction(std::string_view dot
   CheckOpen();
   // Straight on the stack: no handle is made for a call that happens once.
   LuaStackGuard guard(L_);
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, core_->handler_ref);  // below the function, as LuaFunction::Call
   PushDotted(L_, dotted);
   if (!lua_isfunction(L_, -1)) {
     Log::Warning("Lua function not found: " + std::string(dotted));
@@ -349,10 +360,11 @@ std::optional<std::vector<LuaValue>> LuaState::CallFunction(std::string_view dot
   }
   if (!lua_checkstack(L_, static_cast<int>(args.size()) + 8)) throw LuaError("too many arguments", "");
   for (const LuaValue& a : args) a.Push(ctx_.get(), L_);
-  LuaPCall(L_, static_cast<int>(args.size()), LUA_MULTRET);
+  const int handler = guard.top() + 1;
+  if (lua_pcall(L_, static_cast<int>(args.size()), LUA_MULTRET, handler) != 0) ThrowScriptError(L_);
   std::vector<LuaValue> out;
-  out.reserve(lua_gettop(L_) - guard.top());
-  for (int i = guard.top() + 1; i <= lua_gettop(L_); ++i) out.push_back(LuaValue::At(ctx_.get(), L_, i));
+  out.reserve(lua_gettop(L_) - handler);
+  for (int i = handler + 1; i <= lua_gettop(L_); ++i) out.push_back(LuaValue::At(ctx_.get(), L_, i));
   return out;
 }
 

@@ -42,6 +42,10 @@ class LuaArgError : public std::runtime_error {
 // Protected call of the function below nargs arguments on L, through the registry's traceback handler.
 // Leaves nresults values (LUA_MULTRET: all) on success; on error pops everything it was given and throws.
 void LuaPCall(lua_State* L, int nargs, int nresults);
+// Pushes that traceback handler (for a caller that keeps it below its function, as handles do).
+void PushMessageHandler(lua_State* L);
+// After a failed lua_pcall through that handler: pops the error and throws it as LuaError.
+[[noreturn]] void ThrowScriptError(lua_State* L);
 
 namespace detail {
 
@@ -354,19 +358,24 @@ using LuaTypeOf = LuaType<std::remove_cv_t<std::remove_reference_t<T>>>;
 template <class R, class... A>
 R LuaFunction::Call(const A&... args) const {
   static_assert(!std::is_same_v<R, const char*> && !std::is_same_v<R, std::string_view>, "a result must own its data");
-  std::shared_ptr<Handle> keep;
-  lua_State* L = Begin(keep);
-  if (!L) {
+  const Handle* h = Begin();
+  if (!h) {
     if constexpr (std::is_void_v<R>)
       return;
     else
       return R{};
   }
-  detail::LuaContext* c = keep->core->ctx;
+  // Locals only from here: the call may release or destroy this handle.
+  lua_State* L = h->core->L;
+  detail::LuaContext* c = h->core->ctx;
   LuaStackGuard guard(L);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, keep->ref);
+  // The handler goes below the function by an array look-up, not a keyed one plus a shuffle: this is
+  // the path of every native-to-script callback.
+  lua_rawgeti(L, LUA_REGISTRYINDEX, h->core->handler_ref);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, h->ref);
   (LuaTypeOf<A>::Push(c, L, args), ...);
-  LuaPCall(L, static_cast<int>(sizeof...(A)), std::is_void_v<R> ? 0 : 1);
+  if (lua_pcall(L, static_cast<int>(sizeof...(A)), std::is_void_v<R> ? 0 : 1, guard.top() + 1) != 0)
+    ThrowScriptError(L);
   if constexpr (!std::is_void_v<R>) {
     using RT = LuaTypeOf<R>;
     if (!RT::Match(c, L, -1))

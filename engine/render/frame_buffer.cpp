@@ -40,4 +40,36 @@ FrameBuffer& Frame() {
   return f;
 }
 
+namespace {
+struct FrameDemand {
+  FrameDrawer draw = nullptr;
+  bool wanted = false;
+  bool undrawn = false;
+};
+FrameDemand& Demand() {
+  static FrameDemand d;
+  return d;
+}
+}  // namespace
+
+void WantFrame() { Demand().wanted = true; }
+
+FrameBuffer& DrawnFrame() {
+  FrameDemand& d = Demand();
+  if (d.undrawn && d.draw) {
+    d.undrawn = false;
+    d.draw(Frame());
+  }
+  return Frame();
+}
+
+void SetFrameDrawer(FrameDrawer draw) { Demand().draw = draw; }
+
+void DrawFrameIfWanted() {
+  FrameDemand& d = Demand();
+  d.undrawn = !d.wanted;
+  d.wanted = false;
+  if (!d.undrawn && d.draw) d.draw(Frame());
+}
+
 }  // namespace engine

@@ -36,4 +36,17 @@ class FrameBuffer {
 
 FrameBuffer& Frame();
 
+// Headless drawing happens only for a frame that something consumes. WantFrame() asks for the coming
+// frame's pixels (one call, one frame: a presenter that shows every frame calls it each frame), and
+// its drawing stage then draws. A frame nobody asked for is only marked undrawn; a reader of the last
+// frame (screen capture, a screenshot, a test) takes DrawnFrame(), which draws an undrawn frame at once
+// from the scene as it stands, so it sees the same pixels the drawing stage would have drawn.
+void WantFrame();
+FrameBuffer& DrawnFrame();
+
+// The renderer's side: the function that draws a frame, and the drawing stage's call.
+using FrameDrawer = void (*)(FrameBuffer&);
+void SetFrameDrawer(FrameDrawer draw);
+void DrawFrameIfWanted();
+
 }  // namespace engine

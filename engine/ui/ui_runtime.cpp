@@ -29,7 +29,8 @@ void UIRuntime::Install(Player& player) {
     Canvas::ForceUpdateCanvases();
     GUI::BeginFrame();
   });
-  player.AddHook(FrameStage::Draw, [token] { RenderFrame(Frame()); });
+  SetFrameDrawer(&RenderFrame);
+  player.AddHook(FrameStage::Draw, [token] { DrawFrameIfWanted(); });
 }
 
 void UIRuntime::EnsureInstalled() {

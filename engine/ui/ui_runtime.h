@@ -1,6 +1,7 @@
 // UIRuntime: hooks the UI into the Player's frame: input is taken at the input stage, dirty canvases
 // are laid out and rebuilt at the layout stage (before OnGUI), and the frame is drawn by the software
-// renderer at the drawing stage (canvases in order, then the overlay labels).
+// renderer (canvases in order, then the overlay labels) at the drawing stage when something asked for
+// it, or later when a reader wants it (engine/render/frame_buffer.h).
 //
 // Install is idempotent per Player; the first enabled Canvas or EventSystem calls EnsureInstalled for
 // the current Player, so a program only calls Install itself to draw frames without any canvas.

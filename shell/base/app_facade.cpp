@@ -133,6 +133,7 @@ void Facade::RecordManager(std::string_view name, engine::Component* c) {
   // A name whose component was destroyed behind the registry's back is taken over.
   std::erase_if(managers_, [&](const auto& m) { return m.first == name; });
   managers_.emplace_back(std::string(name), engine::Ref<engine::Component>(c));
+  ++managersVersion_;
   std::vector<std::function<void(const std::string&)>> observers;
   {
     std::lock_guard lock(observersMu_);
@@ -146,11 +147,13 @@ void Facade::RemoveManager(std::string_view name) {
   if (it == managers_.end()) return;
   engine::Component* c = it->second.get();
   managers_.erase(it);
+  ++managersVersion_;
   if (c != nullptr) engine::Destroy(c);
 }
 
 void Facade::ForgetManagers() {
   managers_.clear();
+  ++managersVersion_;
   host_ = nullptr;
 }
 

@@ -8,6 +8,7 @@
 // worker threads must touch only plain process-wide values there.
 #pragma once
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -114,6 +115,9 @@ class Facade {
   T* GetManager(std::string_view name) {
     return dynamic_cast<T*>(FindManager(name));
   }
+  // Changes whenever a name is recorded or removed: a caller may keep a look-up until it changes
+  // (and its component lives).
+  uint64_t managersVersion() const { return managersVersion_; }
   // Destroys the component and forgets the name; nothing when not registered.
   void RemoveManager(std::string_view name);
   // Registry names in registration order (managers still registered).
@@ -137,6 +141,7 @@ class Facade {
   Controller controller_;
   engine::Ref<engine::GameObject> host_;
   std::vector<std::pair<std::string, engine::Ref<engine::Component>>> managers_;
+  uint64_t managersVersion_ = 0;
 
   mutable std::mutex observersMu_;
   int nextObserver_ = 1;

@@ -70,9 +70,14 @@ void LuaLoader::AddBundle(std::string_view bundleName) {
   EncryptUtil::packXor(bytes);
 
   const std::string copy = path.substr(0, path.rfind('.')) + ".bytes";
-  // Written beside and renamed over, so a bundle still open on the old copy keeps reading it intact.
-  engine::IoStatus written = engine::WriteAtomic(copy, bytes);
-  if (!written.ok()) throw std::runtime_error("LuaLoader.AddBundle: cannot write " + copy + ": " + written.error());
+  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // The copy is derived: every start compares it in full with the freshly unscrambled bundle, which
+  // catches a stale, truncated or damaged copy and costs a read instead of a write. So it needs no
+  // flush; it is still written beside and renamed over, so a bundle open on the old copy reads it intact.
+  if (!engine::FileHolds(copy, content)) {
+    engine::IoStatus written = engine::WriteAtomic(copy, content, engine::Durability::Unflushed);
+    if (!written.ok()) throw std::runtime_error("LuaLoader.AddBundle: cannot write " + copy + ": " + written.error());
+  }
   std::shared_ptr<engine::AssetBundle> bundle = engine::AssetBundle::LoadFromFile(copy);
   if (!bundle) return;
 

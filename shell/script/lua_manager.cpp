@@ -123,10 +123,29 @@ void LuaManager::Close() {
   lua_.reset();
 }
 
+namespace {
+// Every native-to-script call asks for the host: the answer is kept until the registry changes or the
+// host is destroyed.
+LuaManager* ScriptHost() {
+  static uint64_t version = 0;
+  static engine::Ref<engine::Component> kept;
+  static LuaManager* host = nullptr;
+  AppFacade& app = AppFacade::Instance();
+  if (!kept || version != app.managersVersion()) {
+    host = app.GetManager<LuaManager>(ManagerName::Lua);
+    kept = engine::Ref<engine::Component>(host);
+    version = app.managersVersion();
+  }
+  return kept ? host : nullptr;
+}
+}  // namespace
+
 ScriptResults CallScriptMethod(std::string_view module, std::string_view func,
                                const std::vector<engine::LuaValue>& args) {
-  std::string dotted = std::string(module) + "." + std::string(func);
-  auto* host = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua);
+  std::string dotted;
+  dotted.reserve(module.size() + 1 + func.size());
+  dotted.append(module).append(1, '.').append(func);
+  LuaManager* host = ScriptHost();
   if (host == nullptr) {
     Observe(dotted, false);
     return std::nullopt;

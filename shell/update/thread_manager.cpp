@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -17,6 +18,7 @@
 // so it outlives the component while one of them runs.
 struct ThreadManager::Core : std::enable_shared_from_this<ThreadManager::Core> {
   std::recursive_mutex queueMu;  // re-entrant: a callback run under it may queue the next job
+  std::condition_variable_any queued;  // events or stopping changed
   std::deque<ThreadEvent> events;
   EventCallback func;
 
@@ -56,26 +58,26 @@ std::string Text(const std::any& v) {
 }  // namespace
 
 void ThreadManager::Core::Loop() {
-  while (!stopping.load()) {
+  for (;;) {
     {
-      std::lock_guard lock(queueMu);
-      if (!events.empty()) {
-        ThreadEvent ev = std::move(events.front());
-        events.pop_front();
-        try {
-          Dispatch(ev);
-        } catch (const std::exception& e) {
-          engine::Log::Error(e.what());
-        }
+      std::unique_lock lock(queueMu);
+      queued.wait(lock, [this] { return stopping.load() || !events.empty(); });
+      if (stopping.load()) return;
+      ThreadEvent ev = std::move(events.front());
+      events.pop_front();
+      try {
+        Dispatch(ev);
+      } catch (const std::exception& e) {
+        engine::Log::Error(e.what());
       }
     }
+    // Only Dispatch retires transfers, so right after it is the time to end them.
     std::vector<std::unique_ptr<engine::HttpTransfer>> done;
     {
       std::lock_guard lock(mu);
       done.swap(retired);
     }
     done.clear();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
@@ -214,6 +216,7 @@ void ThreadManager::AddEvent(ThreadEvent ev, EventCallback func) {
   std::lock_guard lock(core_->queueMu);
   core_->func = std::move(func);
   core_->events.push_back(std::move(ev));
+  core_->queued.notify_one();
 }
 
 void ThreadManager::StopTimer() { core_->StopTimer(); }
@@ -240,7 +243,11 @@ void ThreadManager::OnDestroy() { StopWorker(); }
 
 void ThreadManager::StopWorker() {
   StopTimer();
-  core_->stopping = true;
+  {
+    std::lock_guard lock(core_->queueMu);
+    core_->stopping = true;
+  }
+  core_->queued.notify_all();
   if (worker_.joinable()) worker_.join();
   std::unique_ptr<engine::HttpTransfer> last;
   std::vector<std::unique_ptr<engine::HttpTransfer>> retired;
@@ -249,7 +256,10 @@ void ThreadManager::StopWorker() {
     last = std::move(core_->transfer);
     retired.swap(core_->retired);
   }
-  // Cancelled and joined here, so nothing reports after the manager is gone.
+  // Cancelled and waited for here, so nothing reports after the manager is gone. All are cancelled
+  // before any is waited for: the transfer thread may be inside one while another is waited for.
+  if (last) last->Cancel();
+  for (auto& t : retired) t->Cancel();
   last.reset();
   retired.clear();
 }

@@ -60,8 +60,8 @@ class LoadingScreenRender : public ::testing::Test {
     ASSERT_TRUE(client->RunUntilNotified("ExtractFinish"));
     client->RunFrames(2);  // the last texts are drawn
     ASSERT_NE(UILoading::Instance(), nullptr);
-    ASSERT_EQ(engine::Frame().width(), kW);
-    ASSERT_EQ(engine::Frame().height(), kH);
+    ASSERT_EQ(engine::DrawnFrame().width(), kW);
+    ASSERT_EQ(engine::DrawnFrame().height(), kH);
   }
   void TearDown() override {
     client.reset();
@@ -74,7 +74,7 @@ class LoadingScreenRender : public ::testing::Test {
 };
 
 TEST_F(LoadingScreenRender, ShowsBackgroundTipsFullBarAndPercentage) {
-  const engine::FrameBuffer& fb = engine::Frame();
+  const engine::FrameBuffer& fb = engine::DrawnFrame();
   EXPECT_FLOAT_EQ(UILoading::Instance()->bar()->fillAmount(), 1);
   EXPECT_FALSE(UILoading::Instance()->tips()->text().empty());
   EXPECT_EQ(UILoading::Instance()->percent()->text(), "100.00%");
@@ -116,7 +116,7 @@ TEST_F(LoadingScreenRender, FrameRateReadoutSitsAtTheCornerOfTheFittedDesignScre
   // The 800 x 480 design screen fits the width (1.35 pixels per unit) and is centred: its top-left
   // corner is 636 pixels below the top of the screen. The readout's rectangle (0, 0, 200, 200) starts
   // there; its glyphs are 50 units = 67.5 pixels high.
-  const engine::FrameBuffer& fb = engine::Frame();
+  const engine::FrameBuffer& fb = engine::DrawnFrame();
   const int top = kH - 1 - 636;  // frame row of the design screen's top edge
   EXPECT_EQ(Count(fb, {0, top + 1, kW - 1, kH - 1}, Red), 0) << "red above the design screen";
   EXPECT_EQ(Count(fb, {270, 0, kW - 1, kH - 1}, Red), 0) << "red right of the readout's rectangle";

@@ -1,6 +1,7 @@
 #include "shell/script/lua_manager.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -146,6 +147,25 @@ TEST_F(ScriptHost, BundlesLeaveUnscrambledCopiesAndKeysAcrossTwoStarts) {
   check("second start");
   mgr->LUASTATTE()->DoString("assert(version == 2)");
   EXPECT_EQ(host->GetComponents<engine::LuaLooper>().size(), 1u);
+
+  // A copy that already holds its bundle's bytes is left alone (a rewrite would swap in a new file);
+  // one damaged without changing its size is still caught and rebuilt.
+  auto inode = [&](const std::string& name) {
+    struct stat st {};
+    EXPECT_EQ(::stat(lua.BundlePath(name).replace_extension(".bytes").c_str(), &st), 0) << name;
+    return st.st_ino;
+  };
+  const fs::path damaged = lua.BundlePath("lua/lua_engine.assetbundle").replace_extension(".bytes");
+  std::vector<uint8_t> bytes = FileBytes(damaged);
+  ASSERT_FALSE(bytes.empty());
+  bytes[bytes.size() / 2] ^= 0x5a;
+  std::ofstream(damaged, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const auto keptMain = inode("lua/lua.assetbundle"), keptBag = inode("lua/lua_ui_bag.assetbundle");
+  mgr->InitStart();
+  check("third start");
+  EXPECT_EQ(inode("lua/lua.assetbundle"), keptMain);
+  EXPECT_EQ(inode("lua/lua_ui_bag.assetbundle"), keptBag);
 }
 
 TEST_F(ScriptHost, MissingBundlesAreSkippedSilentlyAndAWrongKeyIsReported) {

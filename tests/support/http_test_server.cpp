@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <map>
+#include <set>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -101,6 +102,7 @@ struct HttpTestServer::Impl {
   std::map<std::string, HttpFault> faults;
   std::string folder;
   std::vector<std::string> requests;
+  std::set<int> clientPorts;  // one per connection: a client reusing a connection keeps its port
 
   std::optional<std::string> Lookup(const std::string& path) {
     std::string dir;
@@ -140,6 +142,7 @@ struct HttpTestServer::Impl {
     {
       std::lock_guard<std::mutex> lock(mu);
       requests.push_back(req.target);
+      clientPorts.insert(req.remote_port);
     }
     auto body = Lookup(path);
     HttpFault fault = TakeFault(path);
@@ -190,6 +193,9 @@ HttpTestServer::HttpTestServer() : impl_(std::make_unique<Impl>()) {
   Impl* impl = impl_.get();
   impl->server.new_task_queue = [] { return new httplib::ThreadPool(16); };
   impl->server.set_keep_alive_timeout(1);
+  // As nginx does: on a kept-alive connection Nagle's algorithm would hold a small body back until the
+  // client's delayed acknowledgement of the headers, some 40 ms per file.
+  impl->server.set_tcp_nodelay(true);
   impl->server.Get(".*", [impl](const httplib::Request& req, httplib::Response& res) { impl->Handle(req, res); });
   impl->port = impl->server.bind_to_any_port("127.0.0.1");
   if (impl->port <= 0) throw std::runtime_error("HttpTestServer: cannot bind a port on 127.0.0.1");
@@ -271,6 +277,12 @@ int HttpTestServer::CountRequests(const std::string& path) const {
 void HttpTestServer::ClearRequests() {
   std::lock_guard<std::mutex> lock(impl_->mu);
   impl_->requests.clear();
+  impl_->clientPorts.clear();
+}
+
+int HttpTestServer::CountConnections() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return static_cast<int>(impl_->clientPorts.size());
 }
 
 }  // namespace qvtest

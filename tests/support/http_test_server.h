@@ -73,6 +73,8 @@ class HttpTestServer {
   // Requests whose target, query stripped, equals `path` as sent (not decoded).
   int CountRequests(const std::string& path) const;
   void ClearRequests();
+  // Connections that carried a request since the start or ClearRequests (told apart by client port).
+  int CountConnections() const;
 
  private:
   struct Impl;

@@ -114,6 +114,36 @@ TEST(Font, UnreadableFontsFailWithTheFileName) {
   EXPECT_NE(error.find("bad.ttf"), std::string::npos);
 }
 
+TEST(Font, EmptyFilesAndFoldersAreNotFonts) {
+  qv_test::ScratchDir dir;
+  dir.Write("empty.ttf", std::string());
+  std::filesystem::create_directories(dir.File("folder.ttf"));
+  for (const char* name : {"empty.ttf", "folder.ttf"}) {
+    std::string error;
+    EXPECT_FALSE(Font::FromFile(dir.File(name), &error)) << name;
+    EXPECT_NE(error.find(name), std::string::npos) << error;
+  }
+}
+
+// Fonts from one file share its mapping; one replaced under the same name must not serve the old face.
+TEST(Font, AFileReplacedUnderTheSameNameGivesTheNewFace) {
+  ASSERT_TRUE(qv_test::Installed(qv_test::kLatinFont));
+  ASSERT_TRUE(qv_test::Installed(qv_test::kChineseFont));
+  qv_test::ScratchDir dir;
+  const std::string path = dir.File("face.ttf");
+  std::filesystem::copy_file(qv_test::kLatinFont.path, path);
+  auto first = Font::FromFile(path), again = Font::FromFile(path);
+  ASSERT_TRUE(first && again);
+  EXPECT_EQ(first->familyName(), again->familyName());
+  std::filesystem::copy_file(qv_test::kChineseFont.path, dir.File("next.ttf"));
+  std::filesystem::rename(dir.File("next.ttf"), path);
+  auto replaced = Font::FromFile(path);
+  ASSERT_TRUE(replaced);
+  EXPECT_NE(replaced->familyName(), first->familyName());
+  CharacterInfo info;
+  EXPECT_TRUE(first->GetCharacterInfo('x', info));  // the old face still reads its own bytes
+}
+
 TEST_F(LatinFont, ClonesAreIndependentObjectsOverTheSameFace) {
   font->set_fontSize(22);
   auto copy = font->Clone();

@@ -121,6 +121,35 @@ TEST_F(FileUtilTest, WritesSwapInANewFileInsteadOfRewritingTheOld) {
   EXPECT_EQ(Get("copy_view"), "old copy");
 }
 
+TEST_F(FileUtilTest, UnflushedWriteIsStillAtomic) {
+  Put("copy.bytes", "old");
+  fs::create_hard_link(P("copy.bytes"), P("copy_view"));
+  ASSERT_TRUE(WriteAtomic(P("copy.bytes"), "derived", Durability::Unflushed));
+  EXPECT_EQ(Get("copy.bytes"), "derived");
+  EXPECT_EQ(Get("copy_view"), "old");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"copy.bytes", "copy_view"}));
+}
+
+TEST_F(FileUtilTest, FileHoldsOnlyTheExactBytes) {
+  const std::string big(200 * 1024, 'x');  // more than one read chunk
+  std::string bigFlipped = big;
+  bigFlipped[150 * 1024] = 'y';
+  Put("big", big);
+  Put("short", "abc");
+  fs::create_directories(P("dir"));
+  struct Case {
+    const char* file;
+    std::string bytes;
+    bool holds;
+  } cases[] = {
+      {"big", big, true},        {"big", bigFlipped, false}, {"big", big + "x", false},
+      {"short", "abc", true},    {"short", "abd", false},    {"short", "ab", false},
+      {"short", "", false},      {"missing", "", false},     {"dir", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FileHolds(P(c.file), c.bytes), c.holds) << c.file << " against " << c.bytes.size() << " bytes";
+}
+
 TEST_F(FileUtilTest, FailedWriteKeepsTheOldTargetAndLeavesNoTemporary) {
   // A non-empty directory cannot be replaced by a file: the rename is what fails.
   Put("target/inner.txt", "keep");

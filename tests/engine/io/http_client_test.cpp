@@ -294,6 +294,30 @@ TEST_F(HttpClientTest, ConcurrentCompleteTransfersLeaveOneWholeBody) {
   EXPECT_EQ(Names(), std::vector<std::string>{"file.bin"});
 }
 
+// Transfers one after another to one host share a connection, including after an error status and from
+// separate clients; one the server cut off is replaced by a new connection and the next transfer works.
+TEST_F(HttpClientTest, SequentialTransfersReuseTheConnection) {
+  server_.SetFile("/a.bin", Pattern(10000, 'a'));
+  server_.SetFile("/b.bin", Pattern(10000, 'b'));
+  server_.SetFile("/cut.bin", Pattern(10000, 'c'));
+  server_.SetFault("/cut.bin", HttpFault::ResetAfter(100));
+  auto fetch = [&](const char* path) {
+    Recorder rec;
+    auto t = HttpClient().Download(server_.Url(path), Target(), nullptr, rec.OnCompleted());
+    EXPECT_TRUE(rec.WaitCompleted()) << path;
+    t->Wait();
+    return rec.result;
+  };
+  for (const char* path : {"a.bin", "missing.bin", "b.bin", "a.bin"}) fetch(path);
+  EXPECT_EQ(server_.CountConnections(), 1);
+  EXPECT_EQ(Read(Target()), Pattern(10000, 'a'));
+
+  EXPECT_FALSE(fetch("cut.bin").ok());
+  EXPECT_TRUE(fetch("b.bin").ok());
+  EXPECT_EQ(Read(Target()), Pattern(10000, 'b'));
+  EXPECT_EQ(server_.CountConnections(), 2);
+}
+
 TEST_F(HttpClientTest, FetchKeepsTheBodyInMemoryOnlyOnSuccess) {
   server_.SetFile("/t.txt", "hello");
   Recorder ok, missing;

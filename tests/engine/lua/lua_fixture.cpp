@@ -10,6 +10,11 @@ namespace {
 
 LuaTest* g_current = nullptr;
 struct NativeTag {};
+// Operations only, no properties: its instances take their operations straight from the class table.
+struct Tally {
+  double total = 0;
+  double Add(double v) { return total += v; }
+};
 LuaFunction g_stored;
 
 std::string Pick(int) { return "int"; }
@@ -82,6 +87,7 @@ void Register(LuaState& lua) {
       .Property<&Hits>("hits")
       .Property<&ProbeName, &SetProbeName>("name");
   LuaClass<BigProbe>(lua, "BigProbe").Base<Probe>().Method<&BigProbe::Size>("Size");
+  LuaClass<Tally>(lua, "Tally").Ctor<Tally()>().Method<&Tally::Add>("Add");
 
   LuaClass<NativeTag>(lua, "Native")
       .Static<&Doubled>("Doubled")

@@ -117,5 +117,26 @@ TEST_F(RenderedCanvas, FrameLoopDrawsAndCaptureReadsRgb) {
   EXPECT_EQ(shot->GetPixel(25, 5), Color::black());
 }
 
+// The frame loop draws only a frame someone asked for; a reader of a skipped frame still gets its pixels.
+TEST_F(RenderedCanvas, FrameLoopDrawsOnlyWantedFramesAndReadersCatchUp) {
+  Image* box = Solid("box", 0, 0, 20, 10, Color::white());
+  WantFrame();
+  player_->RunFrame();
+  ExpectPixel(Frame(), 5, 5, {255, 255, 255, 255}, "wanted frame, drawn at its drawing stage");
+
+  box->set_color(Color::red());
+  player_->RunFrame();
+  ExpectPixel(Frame(), 5, 5, {255, 255, 255, 255}, "frame nobody asked for, not drawn");
+  ExpectPixel(DrawnFrame(), 5, 5, {255, 0, 0, 255}, "the same frame, read");
+  EXPECT_EQ(ScreenCapture::CaptureScreenshotAsTexture()->GetPixel(5, 5), Color::red());
+
+  box->set_color(Color::blue());
+  WantFrame();
+  player_->RunFrame();
+  box->set_color(Color::green());
+  ExpectPixel(Frame(), 5, 5, {0, 0, 255, 255}, "wanted frame after the change");
+  ExpectPixel(DrawnFrame(), 5, 5, {0, 0, 255, 255}, "a drawn frame is not drawn again on reading");
+}
+
 }  // namespace
 }  // namespace engine::uitest

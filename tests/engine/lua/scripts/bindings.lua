@@ -95,6 +95,20 @@ function T.properties_read_write_and_read_only()
   assert(r.nothing == nil)
 end
 
+-- A class without properties answers members exactly as one with them does.
+function T.class_without_properties()
+  local t = Tally.New()
+  assert(t:Add(2) == 2 and t:Add(3) == 5)
+  assert(t.nothing == nil)
+  assert(errorOf(function() t.nothing = 1 end):find("Tally has no member 'nothing'"))
+  assert(errorOf(Tally.Add, Shape.New(), 1):find("Tally expected, got Shape"))
+  assert(errorOf(function() t:Add("x") end):find("invalid arguments to 'Tally.Add'", 1, true))
+  Tally.Twice = function(self, v) return self:Add(v) + self:Add(v) end  -- scripts may extend class tables
+  assert(t:Twice(1) == 13)
+  Tally.Twice = nil
+  assert(t.Twice == nil)
+end
+
 function T.static_properties()
   Shape.count = 4
   assert(Shape.count == 4)
