@@ -10,6 +10,7 @@ pkg_check_modules(QV_SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
 pkg_check_modules(QV_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(QV_PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(QV_PCRE2_16 REQUIRED IMPORTED_TARGET libpcre2-16)
+pkg_check_modules(QV_AV REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(GTest REQUIRED)
@@ -30,6 +31,8 @@ add_library(qv::freetype ALIAS PkgConfig::QV_FREETYPE)
 add_library(qv::pcre2 ALIAS PkgConfig::QV_PCRE2)
 # UTF-16 matching, so offsets are text-widget character indices.
 add_library(qv::pcre2_16 ALIAS PkgConfig::QV_PCRE2_16)
+# Video: container, decoders and encoders, picture conversion, sound resampling.
+add_library(qv::av ALIAS PkgConfig::QV_AV)
 
 # Header-only packages.
 add_library(qv::stb INTERFACE IMPORTED)

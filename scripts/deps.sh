@@ -12,6 +12,7 @@ PACKAGES=(
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   nlohmann-json3-dev libpcre2-dev libzip-dev libstb-dev
   libfreetype-dev fonts-wqy-microhei fonts-dejavu-core libsndfile1-dev libsamplerate0-dev libcli11-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   nginx curl zip unzip
 )
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

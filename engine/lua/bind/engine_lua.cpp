@@ -6,6 +6,9 @@
 #ifdef QV_HAVE_ANIM_LUA
 #include "engine/anim/lua/anim_lua.h"
 #endif
+#ifdef QV_HAVE_VIDEO_LUA
+#include "engine/video/lua/video_lua.h"
+#endif
 
 namespace engine {
 
@@ -19,6 +22,9 @@ void RegisterEngineBindings(LuaState& lua) {
 #endif
 #ifdef QV_HAVE_ANIM_LUA
   RegisterAnimBindings(lua);
+#endif
+#ifdef QV_HAVE_VIDEO_LUA
+  RegisterVideoBindings(lua);
 #endif
 }
 
