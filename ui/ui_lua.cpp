@@ -12,4 +12,5 @@ void RegisterUiFrameworkLua(engine::LuaState& lua) {
   RegisterPanelManagerLua(lua);
   RegisterScreenScaleUtilLua(lua);
   RegisterTweenHelperLua(lua);
+  RegisterVideoLua(lua);
 }

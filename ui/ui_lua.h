@@ -19,3 +19,4 @@ void RegisterUIManagerLua(engine::LuaState& lua);
 void RegisterPanelManagerLua(engine::LuaState& lua);
 void RegisterScreenScaleUtilLua(engine::LuaState& lua);
 void RegisterTweenHelperLua(engine::LuaState& lua);
+void RegisterVideoLua(engine::LuaState& lua);

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/core/reflect.h"
+#include "engine/video/video_types.h"
 #include "shell/base/shell_base_types.h"
 #include "ui/drag_behaviour.h"
 #include "ui/event_trigger_listener.h"
@@ -10,11 +11,13 @@
 #include "ui/panel_manager.h"
 #include "ui/qv_input_mgr.h"
 #include "ui/ui_manager.h"
+#include "ui/video.h"
 
 void RegisterUiFrameworkTypes() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterShellBaseTypes();
+    engine::RegisterVideoTypes();
     engine::Reflect<LuaBehaviour>("LuaBehaviour").Base<View>();
     engine::Reflect<UIManager>("UIManager").Base<LuaBehaviour>();
     engine::Reflect<PanelManager>("PanelManager").Base<Manager>();
@@ -26,5 +29,9 @@ void RegisterUiFrameworkTypes() {
         .Field("checkMask", &DragBehaviour::checkMask);
     engine::Reflect<DropBehaviour>("DropBehaviour").Base<engine::Behaviour>();
     engine::Reflect<QvInputMgr>("QvInputMgr").Base<engine::Behaviour>();
+    engine::Reflect<video>("video")
+        .Base<engine::Behaviour>()
+        .Field("mvideo", &video::mvideo)
+        .Method("OnVideoStop", &video::OnVideoStop);
   });
 }
