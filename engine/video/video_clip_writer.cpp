@@ -171,8 +171,8 @@ class Muxer {
     auto* s = reinterpret_cast<int16_t*>(aframe_->data[0]);
     for (int k = 0; k < n; ++k) {
       const double t = static_cast<double>(done + k) / spec.audioRate;
-      const auto v = static_cast<int16_t>(std::lrint(32767.0 * spec.toneAmplitude *
-                                                     std::sin(2 * std::numbers::pi * spec.toneHz * t)));
+      const auto v = static_cast<int16_t>(
+          std::lrint(32767.0 * spec.toneAmplitude * std::sin(2 * std::numbers::pi * spec.toneHz * t)));
       s[2 * k] = v;
       s[2 * k + 1] = v;
     }

@@ -29,8 +29,9 @@ struct VideoDecoder::Shared {
   std::string error;
   Info info;
   std::deque<VideoFrame> frames;
-  bool full = false;  // the worker waits for room in `frames`
-  bool done = false;  // the worker has finished (end of stream, failure or stop)
+  std::vector<std::vector<uint8_t>> spare;  // picture buffers handed back, for reuse
+  bool full = false;                        // the worker waits for room in `frames`
+  bool done = false;                        // the worker has finished (end of stream, failure or stop)
   std::optional<double> end;
   std::vector<float> sound;  // interleaved stereo at the mix rate; [soundRead, size) unread
   size_t soundRead = 0;
@@ -122,9 +123,7 @@ class Decoding {
     return true;
   }
 
-  VideoDecoder::Info info() const {
-    return {video_->width, video_->height, frameDuration_, aindex_ >= 0};
-  }
+  VideoDecoder::Info info() const { return {video_->width, video_->height, frameDuration_, aindex_ >= 0}; }
 
   // Reads to the end of the stream (or a stop); false with `error` when no picture came out.
   bool Run(std::string& error) {
@@ -132,8 +131,10 @@ class Decoding {
     while (!s_->stop) {
       rc = av_read_frame(fmt_, packet_);
       if (rc < 0) break;
-      if (packet_->stream_index == vindex_) Decode(video_, packet_);
-      else if (packet_->stream_index == aindex_) Decode(audio_, packet_);
+      if (packet_->stream_index == vindex_)
+        Decode(video_, packet_);
+      else if (packet_->stream_index == aindex_)
+        Decode(audio_, packet_);
       av_packet_unref(packet_);
     }
     if (s_->stop) return true;
@@ -175,8 +176,10 @@ class Decoding {
   void Decode(AVCodecContext* ctx, const AVPacket* packet) {
     if (avcodec_send_packet(ctx, packet) < 0 && packet) return;
     while (!s_->stop && avcodec_receive_frame(ctx, frame_) >= 0) {
-      if (ctx == video_) Picture();
-      else Resample(const_cast<const uint8_t**>(frame_->extended_data), frame_->nb_samples);
+      if (ctx == video_)
+        Picture();
+      else
+        Resample(const_cast<const uint8_t**>(frame_->extended_data), frame_->nb_samples);
       av_frame_unref(frame_);
     }
   }
@@ -188,7 +191,7 @@ class Decoding {
                                 SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (!sws_) return;
     VideoFrame out;
-    out.rgba.resize(static_cast<size_t>(w) * h * 4);
+    out.rgba = Buffer(static_cast<size_t>(w) * h * 4);
     // The last row first with a negative stride: the texture's bottom-up order without a copy.
     uint8_t* dst[1] = {out.rgba.data() + static_cast<size_t>(h - 1) * w * 4};
     const int stride[1] = {-w * 4};
@@ -205,6 +208,19 @@ class Decoding {
     s_->full = false;
     s_->frames.push_back(std::move(out));
     s_->cv.notify_all();
+  }
+
+  // A spare buffer when one fits: a fresh 720p picture costs a page-faulting allocation every frame.
+  std::vector<uint8_t> Buffer(size_t size) {
+    {
+      std::lock_guard lock(s_->m);
+      while (!s_->spare.empty()) {
+        std::vector<uint8_t> b = std::move(s_->spare.back());
+        s_->spare.pop_back();
+        if (b.size() == size) return b;
+      }
+    }
+    return std::vector<uint8_t>(size);
   }
 
   double Time() {
@@ -337,6 +353,11 @@ VideoFrame VideoDecoder::Pop() {
   shared_->full = false;
   shared_->cv.notify_all();
   return f;
+}
+
+void VideoDecoder::Recycle(std::vector<uint8_t> buffer) {
+  std::lock_guard lock(shared_->m);
+  if (shared_->spare.size() < kQueueFrames) shared_->spare.push_back(std::move(buffer));
 }
 
 bool VideoDecoder::drained() {

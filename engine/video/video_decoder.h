@@ -53,6 +53,8 @@ class VideoDecoder {
   std::optional<double> NextTime();
   // Takes the next picture; NextTime() must have given one.
   VideoFrame Pop();
+  // Gives a taken picture's buffer back for the worker to fill again.
+  void Recycle(std::vector<uint8_t> buffer);
   // True once the stream was read to its end and every picture was taken.
   bool drained();
   // The stream's end (after its last picture and its last sample), once the worker reached it.

@@ -59,25 +59,27 @@ void VideoPlayer::LateUpdate() {
     if (auto sound = decoder_->sound_stream()) voice_ = AudioMixer::Get().StartStream(std::move(sound), volume);
   }
   const double clipTime = Time::unscaledTimeAsDouble() - startTime_;
-  if (!Present(clipTime)) return;
+  Present(clipTime);
   const std::optional<double> end = decoder_->endTime();
   if (decoder_->drained() && end && clipTime >= *end) End();
 }
 
-// False when a listener stopped or replaced the clip meanwhile.
-bool VideoPlayer::Present(double clipTime) {
+void VideoPlayer::Present(double clipTime) {
   const VideoDecoder::Info info = decoder_->info();
   std::optional<VideoFrame> latest;
-  for (std::optional<double> next = decoder_->NextTime(); next && *next <= clipTime; next = decoder_->NextTime())
+  for (std::optional<double> next = decoder_->NextTime(); next && *next <= clipTime; next = decoder_->NextTime()) {
+    if (latest) decoder_->Recycle(std::move(latest->rgba));
     latest = decoder_->Pop();
-  if (latest) Show(*latest, info.width, info.height);
-  return decoder_ != nullptr;
+  }
+  if (!latest) return;
+  Show(*latest, info.width, info.height);
+  decoder_->Recycle(std::move(latest->rgba));
 }
 
 void VideoPlayer::Show(VideoFrame& frame, int width, int height) {
   if (!texture_ || texture_->width() != width || texture_->height() != height)
     texture_ = std::make_shared<Texture2D>(width, height, TextureFormat::RGBA32, false);
-  texture_->LoadRawTextureData(frame.rgba.data(), frame.rgba.size());
+  texture_->SwapRawTextureData(frame.rgba);
   shownTime_ = frame.time;
   ++shown_;
   if (auto* image = gameObject()->GetComponent<Image>()) {

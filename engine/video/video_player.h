@@ -56,7 +56,7 @@ class VideoPlayer : public Behaviour {
   void OnDisable() override;
 
  private:
-  bool Present(double clipTime);
+  void Present(double clipTime);
   void Show(VideoFrame& frame, int width, int height);
   void Fail(const std::string& reason);
   void End();

@@ -17,8 +17,7 @@ class VideoTest : public UiFixture {
  protected:
   void SetUp() override {
     UiFixture::SetUp();
-    lua->DoString(
-        "CreatePanel = {OnVideoEnd = function(...) table.insert(log, 'end/' .. select('#', ...)) end}");
+    lua->DoString("CreatePanel = {OnVideoEnd = function(...) table.insert(log, 'end/' .. select('#', ...)) end}");
     engine::VideoClipSpec spec;
     spec.colors = {{200, 0, 0}, {0, 200, 0}};
     std::string error;
@@ -77,7 +76,8 @@ TEST_F(VideoTest, AVideoDestroyedBeforeTheEndReportsNothing) {
 
 TEST_F(VideoTest, ATemplatePlacesAPlayerThatPlaysOnItsOwnAndReportsItsEnd) {
   const std::string json = R"({"name": "Intro", "components": [
-      {"type": "engine.VideoPlayer", "fields": {"url": ")" + clip + R"(", "playOnAwake": true}},
+      {"type": "engine.VideoPlayer", "fields": {"url": ")" +
+                           clip + R"(", "playOnAwake": true}},
       {"type": "video"}]})";
   std::string error;
   std::shared_ptr<GameObject> tree = engine::BuildTemplate(json, nullptr, error);

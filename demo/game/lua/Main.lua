@@ -6,6 +6,7 @@ require("Common.PlatformSdk")
 require("Logic.PlayerManager")
 require("UI.Main.MainPanel")
 require("UI.Main.ChatPanel")
+require("UI.Main.CreatePanel")
 
 function Main()
   Trace("Main", Util.platform(), Application.version)

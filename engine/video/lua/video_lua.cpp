@@ -18,9 +18,9 @@ void RegisterVideoBindings(LuaState& lua) {
   RegisterVideoTypes();
   LuaClass<VideoPlayer>(lua, "VideoPlayer")
       .Base<Behaviour>()
-      .Property<&VideoPlayer::url>("url")
-      .Property<&VideoPlayer::playOnAwake>("playOnAwake")
-      .Property<&VideoPlayer::volume>("volume")
+      .Property<&VideoPlayer::url, &VideoPlayer::url>("url")
+      .Property<&VideoPlayer::playOnAwake, &VideoPlayer::playOnAwake>("playOnAwake")
+      .Property<&VideoPlayer::volume, &VideoPlayer::volume>("volume")
       .Property<&VideoPlayer::isPlaying>("isPlaying")
       .Property<&VideoPlayer::time>("time")
       .Property<&FrameOf>("frame")

@@ -14,6 +14,8 @@
 #include "engine/core/player.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
+#include "engine/lua/bind/engine_lua.h"
+#include "engine/lua/lua_state.h"
 #include "engine/ui/image.h"
 #include "engine/video/video_clip_writer.h"
 #include "tests/support/scratch_dir.h"
@@ -23,9 +25,8 @@ namespace engine {
 namespace {
 
 // Ten pictures at 10 fps, each its own colour, over a 440 Hz tone at half scale: a one-second clip.
-const std::vector<Color32> kColors = {{220, 30, 30},  {30, 200, 40},  {40, 40, 220},  {240, 240, 240},
-                                      {20, 20, 20},   {230, 220, 40}, {40, 210, 210}, {200, 40, 200},
-                                      {128, 128, 128}, {250, 140, 20}};
+const std::vector<Color32> kColors = {{220, 30, 30},  {30, 200, 40},  {40, 40, 220},  {240, 240, 240}, {20, 20, 20},
+                                      {230, 220, 40}, {40, 210, 210}, {200, 40, 200}, {128, 128, 128}, {250, 140, 20}};
 
 bool Near(Color32 got, Color32 want, int tolerance = 12) {
   return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
@@ -38,9 +39,7 @@ Color32 Centre(const Texture2D& t) {
           static_cast<uint8_t>(std::lround(c.b * 255)), 255};
 }
 
-std::string ColorText(Color32 c) {
-  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
-}
+std::string ColorText(Color32 c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
 
 class VideoPlayerTest : public ::testing::Test {
  protected:
@@ -252,6 +251,33 @@ TEST_F(VideoPlayerTest, AClipCutShortPlaysWhatIsThereAndEndsWhereItsDataEnds) {
   EXPECT_EQ(ends, 1);
   EXPECT_GT(p->frame(), 0);
   EXPECT_LT(endClipTime, 0.95);
+}
+
+TEST_F(VideoPlayerTest, ScriptsSetUpPlayAndReadAPlayer) {
+  const std::string clip = Clip();
+  LuaState lua;
+  lua.AddSearchPath(QV_LUA_LIB_DIR);
+  lua.Start();
+  RegisterEngineBindings(lua);
+  lua.DoString("clip = [[" + clip + R"(]]
+    local go = GameObject.New("scripted")
+    player = go:AddComponent("VideoPlayer")
+    player.url = clip
+    player.volume = 0.5
+    assert(player.url == clip and not player.isPlaying and player.texture == nil)
+    player:Play()
+    assert(player.isPlaying)
+  )");
+  player->RunFrames(9);
+  // Nine frames at 60 fps: the second picture (green) is up.
+  lua.DoString(R"(
+    local t = player.texture
+    local c = t:GetPixel(t.width / 2, t.height / 2)
+    assert(player.frame == 2, "pictures shown: " .. player.frame)
+    assert(math.abs(c.g * 255 - 200) <= 12 and c.r * 255 < 50, "green: " .. c.g * 255)
+    player:Stop()
+    assert(not player.isPlaying and player.lastError == "")
+  )");
 }
 
 }  // namespace

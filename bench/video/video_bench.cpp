@@ -1,0 +1,130 @@
+// Playing 10 seconds of a 720p clip (30 fps, MPEG-4 with a PCM tone) through VideoPlayer on the
+// virtual clock, every picture converted and put on the texture, against libavcodec decoding the same
+// file in a plain loop. CPU time of the whole process: the player decodes on its worker thread.
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "bench/support/ratio_reporter.h"
+#include "engine/core/game_object.h"
+#include "engine/core/player.h"
+#include "engine/core/scene.h"
+#include "engine/video/video_clip_writer.h"
+#include "engine/video/video_player.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720, kFps = 30, kSeconds = 10;
+
+std::string ClipPath() {
+  static const std::string path = (std::filesystem::temp_directory_path() / "qv_bench_video_720p.mkv").string();
+  return path;
+}
+
+// Moving gradients and a sliding block: pictures that change every frame, so the decoder has real work.
+void MakeClip() {
+  engine::VideoClipSpec spec;
+  spec.width = kWidth;
+  spec.height = kHeight;
+  spec.fps = kFps;
+  spec.frameCount = kFps * kSeconds;
+  spec.toneHz = 440;
+  spec.quality = 4;
+  spec.paint = [](int i, uint8_t* rgba) {
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        uint8_t* p = rgba + (static_cast<size_t>(y) * kWidth + x) * 4;
+        const bool block = ((x + 8 * i) / 160 + y / 120) % 2 == 0;
+        p[0] = static_cast<uint8_t>(x + 3 * i);
+        p[1] = static_cast<uint8_t>(y + 5 * i);
+        p[2] = block ? 220 : static_cast<uint8_t>((x ^ y) + i);
+        p[3] = 255;
+      }
+  };
+  std::string error;
+  if (!engine::WriteVideoClip(ClipPath(), spec, error)) throw std::runtime_error(error);
+}
+
+void BM_VideoPlayer10s(benchmark::State& state) {
+  engine::Player player(std::make_unique<engine::VirtualClock>(1.0 / 60));
+  long long shown = 0;
+  for (auto _ : state) {
+    engine::GameObject* go = engine::GameObject::Create("video");
+    auto* video = go->AddComponent<engine::VideoPlayer>();
+    video->url = ClipPath();
+    video->Play();
+    player.RunUntil([&] { return !video->isPlaying(); }, 60 * (kSeconds + 2));
+    shown = video->frame();
+    engine::DestroyImmediate(go);
+  }
+  state.counters["pictures"] = static_cast<double>(shown);
+}
+BENCHMARK(BM_VideoPlayer10s)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
+
+void BM_PlainDecode10s(benchmark::State& state) {
+  long long pictures = 0;
+  for (auto _ : state) {
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, ClipPath().c_str(), nullptr, nullptr) < 0 ||
+        avformat_find_stream_info(fmt, nullptr) < 0)
+      throw std::runtime_error("cannot open the clip");
+    std::vector<AVCodecContext*> ctx(fmt->nb_streams, nullptr);
+    for (unsigned s = 0; s < fmt->nb_streams; ++s) {
+      const AVCodecParameters* par = fmt->streams[s]->codecpar;
+      const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+      ctx[s] = avcodec_alloc_context3(codec);
+      avcodec_parameters_to_context(ctx[s], par);
+      ctx[s]->thread_count = 1;
+      avcodec_open2(ctx[s], codec, nullptr);
+    }
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    pictures = 0;
+    auto drain = [&](AVCodecContext* c) {
+      while (avcodec_receive_frame(c, frame) >= 0) {
+        if (c->codec_type == AVMEDIA_TYPE_VIDEO) ++pictures;
+        av_frame_unref(frame);
+      }
+    };
+    while (av_read_frame(fmt, pkt) >= 0) {
+      AVCodecContext* c = ctx[pkt->stream_index];
+      avcodec_send_packet(c, pkt);
+      drain(c);
+      av_packet_unref(pkt);
+    }
+    for (AVCodecContext* c : ctx) {
+      avcodec_send_packet(c, nullptr);
+      drain(c);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    for (AVCodecContext* c : ctx) avcodec_free_context(&c);
+    avformat_close_input(&fmt);
+  }
+  state.counters["pictures"] = static_cast<double>(pictures);
+}
+BENCHMARK(BM_PlainDecode10s)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  MakeClip();
+  benchmark::Initialize(&argc, argv);
+  qvbench::RatioReporter reporter(/*cpuTime=*/true);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::filesystem::remove(ClipPath());
+  if (double r = reporter.Ratio("BM_VideoPlayer10s", "BM_PlainDecode10s"))
+    std::printf(
+        "playing %d s of a %dx%d clip onto a texture: %.2fx libavcodec decoding it in a plain loop (CPU time; goal <= "
+        "1.3x)\n",
+        kSeconds, kWidth, kHeight, r);
+  return 0;
+}
