@@ -1,6 +1,7 @@
-// Playing 10 seconds of a 720p clip (30 fps, MPEG-4 with a PCM tone) through VideoPlayer on the
-// virtual clock, every picture converted and put on the texture, against libavcodec decoding the same
-// file in a plain loop. CPU time of the whole process: the player decodes on its worker thread.
+// Playing 10 seconds of a 720p clip (30 fps with a PCM tone) through VideoPlayer on the virtual clock,
+// every picture converted to RGBA and put on the texture, against libavcodec decoding the same file in
+// a plain loop. Two clips: H.264 (what real clips mostly are) and MPEG-4 part 2 (cheap to decode, so
+// the conversion weighs most). CPU time of the whole process: the player decodes on its worker thread.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -23,13 +24,13 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720, kFps = 30, kSeconds = 10;
 
-std::string ClipPath() {
-  static const std::string path = (std::filesystem::temp_directory_path() / "qv_bench_video_720p.mkv").string();
-  return path;
+std::string ClipPath(bool h264) {
+  const char* name = h264 ? "qv_bench_video_720p_h264.mkv" : "qv_bench_video_720p_mpeg4.mkv";
+  return (std::filesystem::temp_directory_path() / name).string();
 }
 
 // Moving gradients and a sliding block: pictures that change every frame, so the decoder has real work.
-void MakeClip() {
+void MakeClip(bool h264) {
   engine::VideoClipSpec spec;
   spec.width = kWidth;
   spec.height = kHeight;
@@ -37,6 +38,7 @@ void MakeClip() {
   spec.frameCount = kFps * kSeconds;
   spec.toneHz = 440;
   spec.quality = 4;
+  spec.h264 = h264;
   spec.paint = [](int i, uint8_t* rgba) {
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
@@ -49,16 +51,16 @@ void MakeClip() {
       }
   };
   std::string error;
-  if (!engine::WriteVideoClip(ClipPath(), spec, error)) throw std::runtime_error(error);
+  if (!engine::WriteVideoClip(ClipPath(h264), spec, error)) throw std::runtime_error(error);
 }
 
-void BM_VideoPlayer10s(benchmark::State& state) {
+void PlayClip(benchmark::State& state, bool h264) {
   engine::Player player(std::make_unique<engine::VirtualClock>(1.0 / 60));
   long long shown = 0;
   for (auto _ : state) {
     engine::GameObject* go = engine::GameObject::Create("video");
     auto* video = go->AddComponent<engine::VideoPlayer>();
-    video->url = ClipPath();
+    video->url = ClipPath(h264);
     video->Play();
     player.RunUntil([&] { return !video->isPlaying(); }, 60 * (kSeconds + 2));
     shown = video->frame();
@@ -66,14 +68,13 @@ void BM_VideoPlayer10s(benchmark::State& state) {
   }
   state.counters["pictures"] = static_cast<double>(shown);
 }
-BENCHMARK(BM_VideoPlayer10s)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
 
-void BM_PlainDecode10s(benchmark::State& state) {
+void DecodeClip(benchmark::State& state, bool h264) {
+  const std::string path = ClipPath(h264);
   long long pictures = 0;
   for (auto _ : state) {
     AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, ClipPath().c_str(), nullptr, nullptr) < 0 ||
-        avformat_find_stream_info(fmt, nullptr) < 0)
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0 || avformat_find_stream_info(fmt, nullptr) < 0)
       throw std::runtime_error("cannot open the clip");
     std::vector<AVCodecContext*> ctx(fmt->nb_streams, nullptr);
     for (unsigned s = 0; s < fmt->nb_streams; ++s) {
@@ -110,21 +111,32 @@ void BM_PlainDecode10s(benchmark::State& state) {
   }
   state.counters["pictures"] = static_cast<double>(pictures);
 }
-BENCHMARK(BM_PlainDecode10s)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
+void BM_PlayH264(benchmark::State& state) { PlayClip(state, true); }
+void BM_DecodeH264(benchmark::State& state) { DecodeClip(state, true); }
+void BM_PlayMpeg4(benchmark::State& state) { PlayClip(state, false); }
+void BM_DecodeMpeg4(benchmark::State& state) { DecodeClip(state, false); }
+BENCHMARK(BM_PlayH264)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
+BENCHMARK(BM_DecodeH264)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
+BENCHMARK(BM_PlayMpeg4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
+BENCHMARK(BM_DecodeMpeg4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  MakeClip();
+  MakeClip(true);
+  MakeClip(false);
   benchmark::Initialize(&argc, argv);
   qvbench::RatioReporter reporter(/*cpuTime=*/true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  std::filesystem::remove(ClipPath());
-  if (double r = reporter.Ratio("BM_VideoPlayer10s", "BM_PlainDecode10s"))
-    std::printf(
-        "playing %d s of a %dx%d clip onto a texture: %.2fx libavcodec decoding it in a plain loop (CPU time; goal <= "
-        "1.3x)\n",
-        kSeconds, kWidth, kHeight, r);
+  for (bool h264 : {true, false}) {
+    std::filesystem::remove(ClipPath(h264));
+    const std::string codec = h264 ? "H264" : "Mpeg4";
+    if (double r = reporter.Ratio("BM_Play" + codec, "BM_Decode" + codec))
+      std::printf(
+          "playing %d s of a %dx%d %s clip onto a texture: %.2fx libavcodec decoding it in a plain loop "
+          "(CPU time; goal <= 1.3x)\n",
+          kSeconds, kWidth, kHeight, h264 ? "H.264" : "MPEG-4", r);
+  }
   return 0;
 }

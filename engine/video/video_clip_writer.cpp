@@ -82,8 +82,9 @@ class Muxer {
   }
 
   bool OpenVideo(const VideoClipSpec& spec, std::string& error) {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-    if (!codec) return Fail(error, "no MPEG-4 encoder", 0);
+    const AVCodec* codec =
+        spec.h264 ? avcodec_find_encoder_by_name("libx264") : avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    if (!codec) return Fail(error, spec.h264 ? "no H.264 encoder" : "no MPEG-4 encoder", 0);
     video_.reset(avcodec_alloc_context3(codec));
     AVCodecContext* c = video_.get();
     c->width = spec.width;
@@ -94,11 +95,17 @@ class Muxer {
     c->gop_size = spec.fps;
     c->max_b_frames = 0;
     c->thread_count = 1;
-    c->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_BITEXACT;
-    c->global_quality = FF_QP2LAMBDA * spec.quality;
+    c->flags |= AV_CODEC_FLAG_BITEXACT;
+    if (spec.h264) {
+      av_opt_set(c->priv_data, "preset", "veryfast", 0);
+      av_opt_set(c->priv_data, "crf", "23", 0);
+    } else {
+      c->flags |= AV_CODEC_FLAG_QSCALE;
+      c->global_quality = FF_QP2LAMBDA * spec.quality;
+    }
     if (fmt_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int rc = avcodec_open2(c, codec, nullptr);
-    if (rc < 0) return Fail(error, "cannot open the MPEG-4 encoder", rc);
+    if (rc < 0) return Fail(error, std::string("cannot open the encoder ") + codec->name, rc);
     vstream_ = avformat_new_stream(fmt_, nullptr);
     vstream_->time_base = c->time_base;
     vstream_->avg_frame_rate = c->framerate;

@@ -1,8 +1,8 @@
 // WriteVideoClip: encodes a generated clip (solid colours or painted frames, an optional sine tone) to a
 // file, for tests, benchmarks and the demo's build. The container follows the extension (.mkv, .avi);
-// video is MPEG-4 part 2 at a fixed high quality, sound 16-bit PCM. Output is bit-exact: the same spec
-// gives the same bytes on every run. The file is written under a temporary name and renamed into place,
-// so a failure never leaves a partial clip. Any thread.
+// video is MPEG-4 part 2 at a fixed high quality (or H.264 through libx264), sound 16-bit PCM. MPEG-4
+// output is bit-exact: the same spec gives the same bytes on every run. The file is written under a
+// temporary name and renamed into place, so a failure never leaves a partial clip. Any thread.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -24,7 +24,8 @@ struct VideoClipSpec {
   double toneHz = 0;  // 0: no sound track
   float toneAmplitude = 0.5f;
   int audioRate = 44100;
-  int quality = 2;  // MPEG-4 quantiser, 1 (best) .. 31
+  int quality = 2;    // MPEG-4 quantiser, 1 (best) .. 31
+  bool h264 = false;  // H.264 (libx264, veryfast, CRF 23) instead of MPEG-4: what real clips mostly are
 };
 
 bool WriteVideoClip(const std::string& path, const VideoClipSpec& spec, std::string& error);
