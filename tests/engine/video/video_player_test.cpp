@@ -18,6 +18,7 @@
 #include "engine/lua/lua_state.h"
 #include "engine/ui/image.h"
 #include "engine/video/video_clip_writer.h"
+#include "tests/support/http_test_server.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/wav_builder.h"
 
@@ -251,6 +252,28 @@ TEST_F(VideoPlayerTest, AClipCutShortPlaysWhatIsThereAndEndsWhereItsDataEnds) {
   EXPECT_EQ(ends, 1);
   EXPECT_GT(p->frame(), 0);
   EXPECT_LT(endClipTime, 0.95);
+}
+
+TEST_F(VideoPlayerTest, PlaysFromAnHttpAddressAndReportsOneThatIsMissing) {
+  const std::string path = Clip();
+  std::ifstream in(path, std::ios::binary);
+  qvtest::HttpTestServer server;
+  server.SetFile("/clips/intro.mkv", std::string(std::istreambuf_iterator<char>(in), {}));
+  VideoPlayer* p = Make(server.Url("clips/intro.mkv"));
+  Play(p);
+  player->RunFrames(33);
+  ASSERT_TRUE(p->texture());
+  EXPECT_TRUE(Near(Centre(*p->texture()), kColors[5]));
+  player->RunFrames(30);
+  EXPECT_EQ(ends, 1);
+  EXPECT_TRUE(errors.empty());
+
+  ScopedLogCapture log;
+  VideoPlayer* missing = Make(server.Url("clips/none.mkv"));
+  Play(missing);
+  player->RunFrames(3);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("clips/none.mkv"), std::string::npos) << errors[0];
 }
 
 TEST_F(VideoPlayerTest, ScriptsSetUpPlayAndReadAPlayer) {
