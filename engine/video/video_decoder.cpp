@@ -102,7 +102,11 @@ class Decoding {
   bool Open(const std::string& url, std::string& error) {
     fmt_ = avformat_alloc_context();
     fmt_->interrupt_callback = {&Interrupted, s_.get()};
-    int rc = avformat_open_input(&fmt_, ToAvUrl(url).c_str(), nullptr, nullptr);
+    // A stalled server must not hold a waiting frame loop for ever: reads give up after 10 s.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "rw_timeout", "10000000", 0);
+    int rc = avformat_open_input(&fmt_, ToAvUrl(url).c_str(), nullptr, &options);
+    av_dict_free(&options);
     if (rc < 0) return Fail(error, "cannot open " + url, rc);
     rc = avformat_find_stream_info(fmt_, nullptr);
     if (rc < 0) return Fail(error, "cannot read the tracks of " + url, rc);

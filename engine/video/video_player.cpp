@@ -60,6 +60,11 @@ void VideoPlayer::LateUpdate() {
   }
   const double clipTime = Time::unscaledTimeAsDouble() - startTime_;
   Present(clipTime);
+  // A stream that opened but gave no picture fails at its end: that is an error, not an end.
+  if (decoder_->state() == VideoDecoder::State::Failed) {
+    Fail(decoder_->error());
+    return;
+  }
   const std::optional<double> end = decoder_->endTime();
   if (decoder_->drained() && end && clipTime >= *end) End();
 }

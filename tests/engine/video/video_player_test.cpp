@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +46,32 @@ Color32 Centre(const Texture2D& t) {
 }
 
 std::string ColorText(Color32 c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
+
+// A well-formed container whose MPEG-4 track carries bytes no decoder makes a picture of.
+void WriteUndecodableClip(const std::string& path) {
+  AVFormatContext* fmt = nullptr;
+  ASSERT_GE(avformat_alloc_output_context2(&fmt, nullptr, nullptr, path.c_str()), 0);
+  AVStream* st = avformat_new_stream(fmt, nullptr);
+  st->time_base = AVRational{1, 10};
+  st->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+  st->codecpar->codec_id = AV_CODEC_ID_MPEG4;
+  st->codecpar->width = 64;
+  st->codecpar->height = 48;
+  ASSERT_GE(avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE), 0);
+  ASSERT_GE(avformat_write_header(fmt, nullptr), 0);
+  AVPacket* pkt = av_packet_alloc();
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_GE(av_new_packet(pkt, 64), 0);
+    std::fill(pkt->data, pkt->data + 64, static_cast<uint8_t>(0x5A + i));
+    pkt->pts = pkt->dts = av_rescale_q(i, AVRational{1, 10}, st->time_base);
+    pkt->stream_index = 0;
+    ASSERT_GE(av_interleaved_write_frame(fmt, pkt), 0);
+  }
+  av_packet_free(&pkt);
+  av_write_trailer(fmt);
+  avio_closep(&fmt->pb);
+  avformat_free_context(fmt);
+}
 
 class VideoPlayerTest : public ::testing::Test {
  protected:
@@ -213,6 +244,7 @@ TEST_F(VideoPlayerTest, AClipThatCannotBePlayedGivesOneErrorAndNoEnd) {
     std::vector<uint8_t> bytes;
     bool write;
   };
+  WriteUndecodableClip(dir.File("noise.mkv"));
   std::vector<uint8_t> garbage(4096);
   for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 7 + 3);
   const std::vector<Case> cases = {
@@ -220,6 +252,8 @@ TEST_F(VideoPlayerTest, AClipThatCannotBePlayedGivesOneErrorAndNoEnd) {
       {"empty.mkv", {}, true},
       {"garbage.mkv", garbage, true},
       {"header_only.mkv", std::vector<uint8_t>(clip.begin(), clip.begin() + 120), true},
+      // Opens (a sound container with an MPEG-4 track), but no packet holds a picture.
+      {"noise.mkv", {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
