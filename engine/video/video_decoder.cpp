@@ -18,6 +18,18 @@ extern "C" {
 
 namespace engine {
 
+namespace {
+struct FrameFree {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+}  // namespace
+
+// A decoded picture as the decoder gave it (a reference to its buffer, not a copy), with its time.
+struct VideoDecoder::Picture {
+  double time = 0;
+  std::unique_ptr<AVFrame, FrameFree> frame;
+};
+
 struct VideoDecoder::Shared {
   explicit Shared(bool w) : waiting(w) {}
   const bool waiting;
@@ -28,10 +40,9 @@ struct VideoDecoder::Shared {
   State state = State::Opening;
   std::string error;
   Info info;
-  std::deque<VideoFrame> frames;
-  std::vector<std::vector<uint8_t>> spare;  // picture buffers handed back, for reuse
-  bool full = false;                        // the worker waits for room in `frames`
-  bool done = false;                        // the worker has finished (end of stream, failure or stop)
+  std::deque<Picture> frames;
+  bool full = false;  // the worker waits for room in `frames`
+  bool done = false;  // the worker has finished (end of stream, failure or stop)
   std::optional<double> end;
   std::vector<float> sound;  // interleaved stereo at the mix rate; [soundRead, size) unread
   size_t soundRead = 0;
@@ -90,7 +101,6 @@ class Decoding {
  public:
   explicit Decoding(std::shared_ptr<Shared> s) : s_(std::move(s)) {}
   ~Decoding() {
-    sws_freeContext(sws_);
     swr_free(&swr_);
     av_frame_free(&frame_);
     av_packet_free(&packet_);
@@ -191,15 +201,9 @@ class Decoding {
   void Picture() {
     const int w = video_->width, h = video_->height;
     if (frame_->width != w || frame_->height != h) return;  // a size change mid-stream is not shown
-    sws_ = sws_getCachedContext(sws_, w, h, static_cast<AVPixelFormat>(frame_->format), w, h, AV_PIX_FMT_RGBA,
-                                SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-    if (!sws_) return;
-    VideoFrame out;
-    out.rgba = Buffer(static_cast<size_t>(w) * h * 4);
-    // The last row first with a negative stride: the texture's bottom-up order without a copy.
-    uint8_t* dst[1] = {out.rgba.data() + static_cast<size_t>(h - 1) * w * 4};
-    const int stride[1] = {-w * 4};
-    sws_scale(sws_, frame_->data, frame_->linesize, 0, h, dst, stride);
+    VideoDecoder::Picture out;
+    out.frame.reset(av_frame_clone(frame_));
+    if (!out.frame) return;
     out.time = Time();
     lastTime_ = out.time;
     ++pictures_;
@@ -212,19 +216,6 @@ class Decoding {
     s_->full = false;
     s_->frames.push_back(std::move(out));
     s_->cv.notify_all();
-  }
-
-  // A spare buffer when one fits: a fresh 720p picture costs a page-faulting allocation every frame.
-  std::vector<uint8_t> Buffer(size_t size) {
-    {
-      std::lock_guard lock(s_->m);
-      while (!s_->spare.empty()) {
-        std::vector<uint8_t> b = std::move(s_->spare.back());
-        s_->spare.pop_back();
-        if (b.size() == size) return b;
-      }
-    }
-    return std::vector<uint8_t>(size);
   }
 
   double Time() {
@@ -271,7 +262,6 @@ class Decoding {
   int vindex_ = -1, aindex_ = -1;
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
-  SwsContext* sws_ = nullptr;
   SwrContext* swr_ = nullptr;
   double frameDuration_ = 0;
   int64_t origin_ = AV_NOPTS_VALUE;
@@ -324,6 +314,8 @@ VideoDecoder::~VideoDecoder() {
     shared_->cv.notify_all();
   }
   worker_.join();
+  held_.reset();
+  sws_freeContext(sws_);
 }
 
 VideoDecoder::State VideoDecoder::state() {
@@ -349,19 +341,30 @@ std::optional<double> VideoDecoder::NextTime() {
   return shared_->frames.front().time;
 }
 
-VideoFrame VideoDecoder::Pop() {
+void VideoDecoder::Advance() {
   std::lock_guard lock(shared_->m);
-  VideoFrame f = std::move(shared_->frames.front());
+  held_ = std::make_unique<Picture>(std::move(shared_->frames.front()));
   shared_->frames.pop_front();
   // Cleared here, not by the worker when it wakes, so a reader never sees a stale "blocked".
   shared_->full = false;
   shared_->cv.notify_all();
-  return f;
 }
 
-void VideoDecoder::Recycle(std::vector<uint8_t> buffer) {
-  std::lock_guard lock(shared_->m);
-  if (shared_->spare.size() < kQueueFrames) shared_->spare.push_back(std::move(buffer));
+double VideoDecoder::heldTime() const { return held_ ? held_->time : 0; }
+
+bool VideoDecoder::ConvertHeld(std::vector<uint8_t>& rgba) {
+  if (!held_) return false;
+  const AVFrame* f = held_->frame.get();
+  const int w = f->width, h = f->height;
+  sws_ = sws_getCachedContext(sws_, w, h, static_cast<AVPixelFormat>(f->format), w, h, AV_PIX_FMT_RGBA,
+                              SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+  if (!sws_) return false;
+  rgba.resize(static_cast<size_t>(w) * h * 4);
+  // The last row first with a negative stride: the texture's bottom-up order without a copy.
+  uint8_t* dst[1] = {rgba.data() + static_cast<size_t>(h - 1) * w * 4};
+  const int stride[1] = {-w * 4};
+  sws_scale(sws_, f->data, f->linesize, 0, h, dst, stride);
+  return true;
 }
 
 bool VideoDecoder::drained() {

@@ -1,6 +1,8 @@
 // VideoDecoder: the worker behind VideoPlayer. It opens a file or URL with libavformat, decodes the
-// first video track into RGBA pictures (bottom row first, as Texture2D keeps them) held in a bounded
-// queue, and the first sound track into 48 kHz stereo float for the mixer (sound_stream()).
+// first video track into a bounded queue of pictures, and the first sound track into 48 kHz stereo
+// float for the mixer (sound_stream()). Pictures stay as decoded; only the one shown is converted to
+// RGBA (ConvertHeld, on the main thread, into a buffer the caller keeps), so skipped pictures cost no
+// conversion and the converted bytes land in memory that is still in cache.
 //
 // The worker starts in the constructor and does the opening too, so a slow address never blocks the
 // frame loop. It waits while the picture queue is full; the sound is kept whole until read. Times are
@@ -20,12 +22,9 @@
 
 #include "engine/audio/audio_mixer.h"
 
-namespace engine {
+struct SwsContext;
 
-struct VideoFrame {
-  double time = 0;            // seconds from the first picture
-  std::vector<uint8_t> rgba;  // width * height * 4, bottom row first
-};
+namespace engine {
 
 class VideoDecoder {
  public:
@@ -51,10 +50,13 @@ class VideoDecoder {
 
   // The time of the next picture, none when there is none (yet, or any more).
   std::optional<double> NextTime();
-  // Takes the next picture; NextTime() must have given one.
-  VideoFrame Pop();
-  // Gives a taken picture's buffer back for the worker to fill again.
-  void Recycle(std::vector<uint8_t> buffer);
+  // Takes the next picture as the held one (dropping the one held before); NextTime() must have given one.
+  void Advance();
+  // The held picture's time; 0 without one.
+  double heldTime() const;
+  // The held picture as RGBA, width * height * 4 bytes, bottom row first (Texture2D's order), into
+  // `rgba` (resized to fit); false without one.
+  bool ConvertHeld(std::vector<uint8_t>& rgba);
   // True once the stream was read to its end and every picture was taken.
   bool drained();
   // The stream's end (after its last picture and its last sample), once the worker reached it.
@@ -64,10 +66,13 @@ class VideoDecoder {
   std::shared_ptr<AudioStream> sound_stream();
 
   struct Shared;
+  struct Picture;
 
  private:
   std::shared_ptr<Shared> shared_;
   std::thread worker_;
+  std::unique_ptr<Picture> held_;
+  SwsContext* sws_ = nullptr;
 };
 
 }  // namespace engine

@@ -70,22 +70,22 @@ void VideoPlayer::LateUpdate() {
 }
 
 void VideoPlayer::Present(double clipTime) {
-  const VideoDecoder::Info info = decoder_->info();
-  std::optional<VideoFrame> latest;
+  bool advanced = false;
   for (std::optional<double> next = decoder_->NextTime(); next && *next <= clipTime; next = decoder_->NextTime()) {
-    if (latest) decoder_->Recycle(std::move(latest->rgba));
-    latest = decoder_->Pop();
+    decoder_->Advance();
+    advanced = true;
   }
-  if (!latest) return;
-  Show(*latest, info.width, info.height);
-  decoder_->Recycle(std::move(latest->rgba));
+  if (!advanced) return;
+  const VideoDecoder::Info info = decoder_->info();
+  Show(info.width, info.height);
 }
 
-void VideoPlayer::Show(VideoFrame& frame, int width, int height) {
+void VideoPlayer::Show(int width, int height) {
+  if (!decoder_->ConvertHeld(pixels_)) return;
   if (!texture_ || texture_->width() != width || texture_->height() != height)
     texture_ = std::make_shared<Texture2D>(width, height, TextureFormat::RGBA32, false);
-  texture_->SwapRawTextureData(frame.rgba);
-  shownTime_ = frame.time;
+  if (!texture_->SwapRawTextureData(pixels_)) return;
+  shownTime_ = decoder_->heldTime();
   ++shown_;
   if (auto* image = gameObject()->GetComponent<Image>()) {
     if (!image->sprite() || image->sprite()->texture() != texture_)

@@ -15,6 +15,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/behaviour.h"
@@ -24,7 +25,6 @@ namespace engine {
 
 class Texture2D;
 class VideoDecoder;
-struct VideoFrame;
 
 class VideoPlayer : public Behaviour {
  public:
@@ -57,7 +57,7 @@ class VideoPlayer : public Behaviour {
 
  private:
   void Present(double clipTime);
-  void Show(VideoFrame& frame, int width, int height);
+  void Show(int width, int height);
   void Fail(const std::string& reason);
   void End();
 
@@ -68,6 +68,7 @@ class VideoPlayer : public Behaviour {
   long long shown_ = 0;
   bool soundStarted_ = false;
   std::shared_ptr<Texture2D> texture_;
+  std::vector<uint8_t> pixels_;  // trades places with the texture's pixels at each picture shown
   std::string lastError_;
 };
 
