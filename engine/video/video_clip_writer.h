@@ -1,8 +1,8 @@
 // WriteVideoClip: encodes a generated clip (solid colours or painted frames, an optional sine tone) to a
 // file, for tests, benchmarks and the demo's build. The container follows the extension (.mkv, .avi);
 // video is MPEG-4 part 2 at a fixed high quality (or H.264 through libx264), sound 16-bit PCM. MPEG-4
-// output is bit-exact: the same spec gives the same bytes on every run. The file is written under a
-// temporary name and renamed into place, so a failure never leaves a partial clip. Any thread.
+// output is bit-exact: equal VideoClipSpecs give the same bytes on every run. The file is written under
+// a temporary name and renamed into place, so a failure never leaves a partial clip. Any thread.
 #pragma once
 #include <cstdint>
 #include <functional>
