@@ -12,6 +12,7 @@ pkg_check_modules(QV_PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(QV_PCRE2_16 REQUIRED IMPORTED_TARGET libpcre2-16)
 pkg_check_modules(QV_SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(QV_X11 REQUIRED IMPORTED_TARGET x11)
+pkg_check_modules(QV_AV REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(GTest REQUIRED)
@@ -36,6 +37,8 @@ add_library(qv::x11 ALIAS PkgConfig::QV_X11)
 add_library(qv::pcre2 ALIAS PkgConfig::QV_PCRE2)
 # UTF-16 matching, so offsets are text-widget character indices.
 add_library(qv::pcre2_16 ALIAS PkgConfig::QV_PCRE2_16)
+# Video: container, decoders and encoders, picture conversion, sound resampling.
+add_library(qv::av ALIAS PkgConfig::QV_AV)
 
 # Header-only packages.
 add_library(qv::stb INTERFACE IMPORTED)

@@ -14,6 +14,7 @@ PACKAGES=(
   libfreetype-dev fonts-wqy-microhei fonts-dejavu-core libsndfile1-dev libsamplerate0-dev libcli11-dev
   liblitehtml-dev
   libsdl2-dev libx11-dev xvfb xdotool x11-apps imagemagick
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   nginx curl zip unzip
 )
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

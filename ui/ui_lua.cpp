@@ -14,4 +14,5 @@ void RegisterUiFrameworkLua(engine::LuaState& lua) {
   RegisterTweenHelperLua(lua);
   RegisterWebViewManagerLua(lua);
   RegisterEnhancedControllerLua(lua);
+  RegisterVideoLua(lua);
 }

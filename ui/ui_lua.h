@@ -21,3 +21,4 @@ void RegisterScreenScaleUtilLua(engine::LuaState& lua);
 void RegisterTweenHelperLua(engine::LuaState& lua);
 void RegisterWebViewManagerLua(engine::LuaState& lua);
 void RegisterEnhancedControllerLua(engine::LuaState& lua);
+void RegisterVideoLua(engine::LuaState& lua);

@@ -7,6 +7,7 @@
 #include "engine/physics/physics_types.h"
 #include "engine/ui/recycling_scroller.h"
 #include "engine/ui/ui_types.h"
+#include "engine/video/video_types.h"
 #include "shell/base/shell_base_types.h"
 #include "ui/drag_behaviour.h"
 #include "ui/enhanced_controller.h"
@@ -18,6 +19,7 @@
 #include "ui/qv_input_mgr.h"
 #include "ui/ui_manager.h"
 #include "ui/web_view_manager.h"
+#include "ui/video.h"
 
 void RegisterUiFrameworkTypes() {
   static std::once_flag once;
@@ -25,6 +27,7 @@ void RegisterUiFrameworkTypes() {
     RegisterShellBaseTypes();
     engine::RegisterWebTypes();
     engine::RegisterPhysicsTypes();
+    engine::RegisterVideoTypes();
     engine::Reflect<LuaBehaviour>("LuaBehaviour").Base<View>();
     engine::Reflect<UIManager>("UIManager").Base<LuaBehaviour>();
     engine::Reflect<PanelManager>("PanelManager").Base<Manager>();
@@ -47,5 +50,9 @@ void RegisterUiFrameworkTypes() {
         .Base<engine::Behaviour>()
         .Field("_scroller", &EnhancedController::_scroller)
         .Field("_cellViewTemplate", &EnhancedController::_cellViewTemplate);
+    engine::Reflect<video>("video")
+        .Base<engine::Behaviour>()
+        .Field("mvideo", &video::mvideo)
+        .Method("OnVideoStop", &video::OnVideoStop);
   });
 }

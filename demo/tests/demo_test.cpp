@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -15,6 +16,7 @@
 #include <sstream>
 
 #include "demo/tools/demo_art.h"
+#include "demo/tools/demo_intro.h"
 #include "engine/assets/asset_bundle.h"
 #include "tests/support/required_tools.h"
 #include "tests/support/wav_builder.h"
@@ -111,6 +113,16 @@ TEST(DemoArtTest, SameBytesOnEveryRun) {
     SCOPED_TRACE(a[i].path);
     EXPECT_EQ(a[i].bytes, b[i].bytes);
   }
+}
+
+TEST(DemoArtTest, TheIntroClipIsTheSameOnEveryRun) {
+  qv_test::ScratchDir a{"qv_demo_intro"}, b{"qv_demo_intro"};
+  std::string error;
+  ASSERT_TRUE(demo_art::WriteIntro(a.path(), error)) << error;
+  ASSERT_TRUE(demo_art::WriteIntro(b.path(), error)) << error;
+  const std::string bytes = qvpack_test::ReadFile(a / demo_art::kIntroPath);
+  EXPECT_GT(bytes.size(), 1000u);
+  EXPECT_TRUE(bytes == qvpack_test::ReadFile(b / demo_art::kIntroPath));
 }
 
 TEST_F(DemoTest, VersionTwoChangesOnlyTheUpdatedBundles) {
@@ -371,6 +383,26 @@ std::vector<int> ChatPoints(const ClientRun& run) {
 // The chat screen is the last thing shown, so the final frame holds it: the item picture fills the
 // gap its tag left (its own fill colour at the centre), and the link's text, on both of its lines,
 // is drawn in the link colour #171DFF.
+// The intro plays from the game's start: two seconds later its end reaches the scripts with every
+// picture shown and the last one's colour on the texture.
+void ExpectTheIntro(const ClientRun& run) {
+  const long long played = FrameOf(run, "[demo] CreatePanel.Play("),
+                  ended = FrameOf(run, "[demo] CreatePanel.OnVideoEnd(");
+  ASSERT_GE(played, 0);
+  ASSERT_GE(ended, 0);
+  EXPECT_NEAR(static_cast<double>(ended - played), 120, 2) << "a two-second clip at 60 frames per second";
+  int shown = 0, r = 0, g = 0, b = 0;
+  for (const std::string& t : run.Texts("log", "text")) {
+    if (!t.starts_with("[demo] CreatePanel.OnVideoEnd(")) continue;
+    ASSERT_EQ(std::sscanf(t.c_str(), "[demo] CreatePanel.OnVideoEnd(%d, %d, %d, %d)", &shown, &r, &g, &b), 4) << t;
+  }
+  EXPECT_EQ(shown, demo_art::kIntroPictures);
+  const engine::Color32 last = demo_art::kIntroLast;
+  EXPECT_NEAR(r, last.r, 12);
+  EXPECT_NEAR(g, last.g, 12);
+  EXPECT_NEAR(b, last.b, 12);
+}
+
 void ExpectTheChatScreen(const ClientRun& run, const fs::path& screenshot) {
   EXPECT_TRUE(run.Logged("[demo] Account.HyperlinkListener(\"item_1001\")"));
   const std::vector<int> p = ChatPoints(run);
@@ -420,9 +452,9 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   // The battle pick, the chat screen's link tap and its typewriter's end call into the scripts before
   // the exit.
   EXPECT_THAT(ScriptCalls(first),
-              ElementsAre("Network.Start", "Game.OnInitOK", "WenJuanPanel.OnWebViewClose", "BattlePanel.SelectEnemy",
-                          "Account.HyperlinkListener", "CsCall.WriterEnd", "PlatformSdk.ExitPanel", "Network.kickout",
-                          "Network.Unload"));
+              ElementsAre("Network.Start", "Game.OnInitOK", "CreatePanel.OnVideoEnd", "WenJuanPanel.OnWebViewClose",
+                          "BattlePanel.SelectEnemy", "Account.HyperlinkListener", "CsCall.WriterEnd",
+                          "PlatformSdk.ExitPanel", "Network.kickout", "Network.Unload"));
   std::set<std::string> downloaded;
   for (const Json& e : first.Of("notify"))
     if (e.value("name", "") == "UpdateDownload") downloaded.insert(fs::path(e.value("body", "")).filename());
@@ -441,6 +473,7 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
                            "/wenjuan.html"));
   EXPECT_TRUE(first.Logged("[demo] WenJuanPanel.OnWebViewClose(\"score=5&done=1&\")"));
   ExpectStarsFromThePool(first);
+  ExpectTheIntro(first);
   for (const Json& e : first.Of("log")) EXPECT_NE(e.value("level", ""), "error") << e.dump();
   EXPECT_TRUE(fs::exists(At("shot.png")));
   ExpectTheChatScreen(first, At("shot.png"));
@@ -468,9 +501,9 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   EXPECT_THAT(second.Texts("tips", "text"), ::testing::Contains("检查更新完毕，准备进入游戏。"));
   EXPECT_THAT(second.Texts("notify", "name"), ::testing::Not(::testing::Contains("UpdateDownload")));
   EXPECT_THAT(ScriptCalls(second),
-              ElementsAre("Network.Start", "Game.OnInitOK", "WenJuanPanel.OnWebViewClose", "BattlePanel.SelectEnemy",
-                          "Account.HyperlinkListener", "CsCall.WriterEnd", "PlatformSdk.ExitPanel", "Network.kickout",
-                          "Network.Unload"));
+              ElementsAre("Network.Start", "Game.OnInitOK", "CreatePanel.OnVideoEnd", "WenJuanPanel.OnWebViewClose",
+                          "BattlePanel.SelectEnemy", "Account.HyperlinkListener", "CsCall.WriterEnd",
+                          "PlatformSdk.ExitPanel", "Network.kickout", "Network.Unload"));
 }
 
 // The demo's own UI test (demo/tests/ui_test.lua) clicks through the main panel in place of the

@@ -6,6 +6,8 @@
 #include <functional>
 #include <system_error>
 
+#include "demo/tools/demo_intro.h"
+
 // Static, so a program that also links the engine's own copy of the writer sees no clash.
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -299,7 +301,7 @@ std::vector<ArtFile> MakeAll() {
 bool WriteAll(const fs::path& root, std::string& error) {
   for (const ArtFile& f : MakeAll())
     if (!WriteFileAtomically(root / f.path, f.bytes, error)) return false;
-  return true;
+  return WriteIntro(root, error);
 }
 
 }  // namespace demo_art

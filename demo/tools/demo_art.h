@@ -23,7 +23,7 @@ inline constexpr uint8_t kItemIconFill[3] = {40, 200, 90};
 // Every generated file, in a fixed order.
 std::vector<ArtFile> MakeAll();
 
-// Writes MakeAll() below `root` (folders are created). Each file goes to a temporary name first and
+// Writes MakeAll() and the intro clip (demo_intro.h) below `root` (folders are created). Each file goes to a temporary name first and
 // is renamed into place, so an interrupted run never leaves a truncated picture or sound. False with
 // `error` naming the file on the first failure.
 bool WriteAll(const std::filesystem::path& root, std::string& error);

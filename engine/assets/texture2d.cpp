@@ -142,6 +142,18 @@ std::vector<Color32> Texture2D::GetPixels32() const {
   return out;
 }
 
+bool Texture2D::LoadRawTextureData(const uint8_t* data, size_t size) {
+  if (size != pixels_.size()) return false;
+  std::copy(data, data + size, pixels_.begin());
+  return true;
+}
+
+bool Texture2D::SwapRawTextureData(Bytes& data) {
+  if (data.size() != pixels_.size()) return false;
+  pixels_.swap(data);
+  return true;
+}
+
 bool Texture2D::SetPixels32(const std::vector<Color32>& colors) {
   if (colors.size() != static_cast<size_t>(width_) * height_) return false;
   size_t i = 0;

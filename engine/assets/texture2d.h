@@ -44,6 +44,12 @@ class Texture2D : public Asset {
   std::vector<Color32> GetPixels32() const;
   // Needs exactly width * height colours; returns false (texture unchanged) otherwise.
   bool SetPixels32(const std::vector<Color32>& colors);
+  // Replaces level 0 with `size` raw bytes (bottom row first, the texture's format); false (texture
+  // unchanged) unless the size is exactly width * height * BytesPerPixel. Like SetPixels32, Apply rebuilds mips.
+  bool LoadRawTextureData(const uint8_t* data, size_t size);
+  // As LoadRawTextureData without a copy: level 0 and `data` trade places (a stream of pictures hands
+  // its buffers round).
+  bool SwapRawTextureData(Bytes& data);
   // Rebuilds the mip levels from level 0 (box filter).
   void Apply(bool updateMipmaps = true);
 

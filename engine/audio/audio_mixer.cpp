@@ -57,14 +57,27 @@ void AudioMixer::Reset(double startTime) {
 
 AudioMixer::VoiceId AudioMixer::Start(std::shared_ptr<AudioClip> clip, float gain, bool loop) {
   if (!clip || clip->loadState() == AudioDataLoadState::Failed) return 0;
-  if (static_cast<int>(voices_.size()) >= kMaxVoices) {
-    auto oneShot = std::find_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.loop; });
-    if (oneShot == voices_.end()) return 0;
-    voices_.erase(oneShot);
-  }
-  Voice v{nextId_++, std::move(clip), nullptr, 0, gain, loop};
+  MakeRoom();
+  if (static_cast<int>(voices_.size()) >= kMaxVoices) return 0;
+  Voice v{nextId_++, std::move(clip), nullptr, nullptr, 0, gain, loop};
   voices_.push_back(std::move(v));
   return voices_.back().id;
+}
+
+AudioMixer::VoiceId AudioMixer::StartStream(std::shared_ptr<AudioStream> stream, float gain) {
+  if (!stream) return 0;
+  MakeRoom();
+  if (static_cast<int>(voices_.size()) >= kMaxVoices) return 0;
+  Voice v{nextId_++, nullptr, std::move(stream), nullptr, 0, gain, false};
+  voices_.push_back(std::move(v));
+  return voices_.back().id;
+}
+
+// When full, the oldest one-shot gives way; when every voice loops, nothing does.
+void AudioMixer::MakeRoom() {
+  if (static_cast<int>(voices_.size()) < kMaxVoices) return;
+  auto oneShot = std::find_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.loop; });
+  if (oneShot != voices_.end()) voices_.erase(oneShot);
 }
 
 AudioMixer::Voice* AudioMixer::Find(VoiceId id) {
@@ -106,7 +119,17 @@ bool AudioMixer::Resolve(Voice& v) {
 }
 
 // Adds the voice into `out`; false when it has ended.
+bool AudioMixer::MixStream(Voice& v, float* out, int frames) {
+  streamBlock_.assign(static_cast<size_t>(frames) * kMixChannels, 0.0f);
+  const int got = std::clamp(v.stream->Read(streamBlock_.data(), frames), 0, frames);
+  const float g = v.gain;
+  for (size_t i = 0; i < static_cast<size_t>(got) * kMixChannels; ++i) out[i] += streamBlock_[i] * g;
+  v.pos += static_cast<size_t>(got);
+  return !v.stream->finished();
+}
+
 bool AudioMixer::MixVoice(Voice& v, float* out, int frames) {
+  if (v.stream) return MixStream(v, out, frames);
   const AudioDataLoadState state = v.clip->loadState();
   if (state == AudioDataLoadState::Failed || state == AudioDataLoadState::Unloaded) return false;
   if (!Resolve(v)) return true;  // loading: wait, silent

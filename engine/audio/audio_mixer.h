@@ -22,6 +22,17 @@ namespace engine {
 class AudioClip;
 class Player;
 
+// A voice's samples made while it plays (a video's sound track). The mixer pulls from the main thread.
+class AudioStream {
+ public:
+  virtual ~AudioStream() = default;
+  // Writes up to `frames` frames (kMixChannels interleaved) into `out`; returns how many. Fewer than asked
+  // is an underrun (the rest stays silent) unless finished().
+  virtual int Read(float* out, int frames) = 0;
+  // True once every sample was read: the voice ends.
+  virtual bool finished() const = 0;
+};
+
 class AudioMixer {
  public:
   using VoiceId = uint64_t;  // 0: no voice
@@ -40,6 +51,8 @@ class AudioMixer {
 
   // 0 when the clip is none or failed, or no voice is free.
   VoiceId Start(std::shared_ptr<AudioClip> clip, float gain, bool loop);
+  // A voice fed by `stream`, which never loops and counts as a one-shot when voices run out; 0 when none.
+  VoiceId StartStream(std::shared_ptr<AudioStream> stream, float gain);
   void Stop(VoiceId id);
   bool IsActive(VoiceId id) const;
   // Seconds into the clip; 0 for a voice that is gone.
@@ -57,7 +70,8 @@ class AudioMixer {
  private:
   struct Voice {
     VoiceId id;
-    std::shared_ptr<AudioClip> clip;
+    std::shared_ptr<AudioClip> clip;  // none for a stream voice
+    std::shared_ptr<AudioStream> stream;
     std::shared_ptr<const std::vector<float>> pcm;  // none while the clip loads
     size_t pos = 0;                                 // frame in pcm
     float gain;
@@ -67,12 +81,15 @@ class AudioMixer {
   void FrameEnd();
   bool Resolve(Voice& v);
   bool MixVoice(Voice& v, float* out, int frames);
+  bool MixStream(Voice& v, float* out, int frames);
+  void MakeRoom();
   Voice* Find(VoiceId id);
   const Voice* Find(VoiceId id) const;
 
   std::unique_ptr<AudioSink> sink_;
   std::vector<Voice> voices_;  // in start order
   std::vector<float> block_;
+  std::vector<float> streamBlock_;
   VoiceId nextId_ = 1;
   long long produced_ = 0;
 };

@@ -8,6 +8,7 @@ require("UI.Main.MainPanel")
 require("UI.Main.ChatPanel")
 require("UI.Main.WenJuanPanel")
 require("UI.Main.BattlePanel")
+require("UI.Main.CreatePanel")
 
 function Main()
   Trace("Main", Util.platform(), Application.version)

@@ -1,4 +1,4 @@
-// qvdemo_art OUT: writes the demo game's generated pictures and sounds below OUT.
+// qvdemo_art OUT: writes the demo game's generated pictures, sounds and intro clip below OUT.
 #include <iostream>
 #include <string>
 
@@ -6,8 +6,9 @@
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::string(argv[1]) == "--help") {
-    std::cerr << "usage: qvdemo_art OUT\n  writes the demo's pictures and sounds below OUT (the game's source "
-                 "folder layout: bundles/..., zzq_res/...)\n";
+    std::cerr
+        << "usage: qvdemo_art OUT\n  writes the demo's pictures, sounds and intro clip below OUT (the game's source "
+           "folder layout: bundles/..., zzq_res/...)\n";
     return argc == 2 ? 0 : 2;
   }
   std::string error;

@@ -12,6 +12,9 @@
 #ifdef QV_HAVE_PHYSICS_LUA
 #include "engine/physics/lua/physics_lua.h"
 #endif
+#ifdef QV_HAVE_VIDEO_LUA
+#include "engine/video/lua/video_lua.h"
+#endif
 
 namespace engine {
 
@@ -31,6 +34,9 @@ void RegisterEngineBindings(LuaState& lua) {
 #endif
 #ifdef QV_HAVE_PHYSICS_LUA
   RegisterPhysicsBindings(lua);
+#endif
+#ifdef QV_HAVE_VIDEO_LUA
+  RegisterVideoBindings(lua);
 #endif
 }
 

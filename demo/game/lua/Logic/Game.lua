@@ -34,6 +34,7 @@ end
 function Game.OnInitOK(...)
   Trace("Game.OnInitOK", ...)
   Trace("Game.ContentVersion", version.number, version.name)
+  CreatePanel.Play()
   preload(function()
     -- The music switch decides whether this is heard; the track is recorded either way.
     LuaHelper.GetSoundManager():PlayBacksound("bgm", true)

@@ -1,0 +1,33 @@
+#include "demo/tools/demo_intro.h"
+
+#include <cmath>
+#include <system_error>
+
+namespace demo_art {
+
+engine::VideoClipSpec IntroClip() {
+  engine::VideoClipSpec spec;
+  spec.width = 160;
+  spec.height = 120;
+  spec.fps = 20;
+  auto mix = [](uint8_t a, uint8_t b, double t) { return static_cast<uint8_t>(std::lround(a + (b - a) * t)); };
+  for (int i = 0; i < kIntroPictures; ++i) {
+    const double t = static_cast<double>(i) / (kIntroPictures - 1);
+    spec.colors.push_back({mix(kIntroFirst.r, kIntroLast.r, t), mix(kIntroFirst.g, kIntroLast.g, t),
+                           mix(kIntroFirst.b, kIntroLast.b, t), 255});
+  }
+  return spec;
+}
+
+bool WriteIntro(const std::filesystem::path& root, std::string& error) {
+  const std::filesystem::path file = root / kIntroPath;
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  if (ec) {
+    error = file.parent_path().string() + ": " + ec.message();
+    return false;
+  }
+  return engine::WriteVideoClip(file.string(), IntroClip(), error);
+}
+
+}  // namespace demo_art
