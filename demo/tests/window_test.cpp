@@ -331,8 +331,10 @@ TEST_F(DemoWindowTest, ALargeScreenFitsTheFocusReachesTheGameAndTheCloseButtonQu
   const std::vector<Json> all = ReadEvents(events);
   EXPECT_THAT(LogTexts(events), ::testing::Contains("qvclient: the window was closed"));
   std::vector<std::string> calls;
+  // The intro clip ends on the real clock here, whenever it does: not part of the sequence.
   for (const Json& e : all)
-    if (e.value("kind", "") == "call") calls.push_back(e.value("function", ""));
+    if (e.value("kind", "") == "call" && e.value("function", "") != "CreatePanel.OnVideoEnd")
+      calls.push_back(e.value("function", ""));
   // Main.OnApplicationFocus's calls, then the scripts' quit handling, as after Application.Quit.
   const std::vector<std::string> tail(std::find(calls.begin(), calls.end(), "Network.BackKickoutNet"), calls.end());
   EXPECT_THAT(tail, ::testing::ElementsAre("Network.BackKickoutNet", "Network.FocusCheckNet", "Network.kickout",
