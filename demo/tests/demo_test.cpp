@@ -171,13 +171,15 @@ std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 std::string UpdateFrom(int port) { return "--update-url http://127.0.0.1:" + std::to_string(port) + "/"; }
 
-// Runs the client to its end; the frame and time limits only bound a client that never quits.
+// Runs the client to its end; the frame and time limits only bound a client that never quits. Headless
+// frames on the virtual clock cost microseconds while the update waits for the network in real time, so
+// the frame limit is far above what a session takes and the time limit is what bounds a stuck client.
 ClientRun RunClient(const fs::path& app, const fs::path& persist, const std::string& options, const fs::path& events) {
   fs::remove(events);
   const std::string cmd = ClientBinary() + " --app-dir " + Quote(app) + " --persistent-dir " + Quote(persist) +
                           " --data-root " + Quote(persist / "quelt_windows") + " " + options + " --event-log " +
                           Quote(events) + " --auto-confirm --virtual-clock --screen 360x640 --screenshot " +
-                          Quote(persist.parent_path() / "shot.png") + " --max-frames 3000 --max-seconds 120 >" +
+                          Quote(persist.parent_path() / "shot.png") + " --max-frames 1000000 --max-seconds 120 >" +
                           Quote(events.string() + ".out") + " 2>&1";
   ClientRun run;
   run.status = std::system(cmd.c_str());
