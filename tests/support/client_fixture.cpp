@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "app/framework.h"
 #include "data/qv_util.h"
@@ -171,7 +173,13 @@ void ClientFixture::Boot() {
 }
 
 bool ClientFixture::RunUntil(const std::function<bool()>& done, int maxFrames) {
-  return player_->RunUntil(done, maxFrames);
+  const auto floor = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (int i = 0;; ++i) {
+    player_->RunFrame();
+    if (done()) return true;
+    if (i + 1 >= maxFrames && std::chrono::steady_clock::now() >= floor) return false;
+    if (i + 1 >= maxFrames) std::this_thread::yield();  // past the frame budget: let the workers run
+  }
 }
 
 bool ClientFixture::RunUntilNotified(std::string_view name, int maxFrames) {

@@ -78,7 +78,9 @@ class ClientFixture {
   void Boot();
 
   engine::Player& player() { return *player_; }
-  // Runs frames until `done` holds (checked after each frame) or `maxFrames` ran; true when done.
+  // Runs frames until `done` holds (checked after each frame); true when done. Gives up once `maxFrames`
+  // ran and at least 30 s of real time passed: extraction and transfers run on the real clock while
+  // frames on the virtual clock cost microseconds, so a frame count alone fails on a busy machine.
   bool RunUntil(const std::function<bool()>& done, int maxFrames = 600);
   bool RunUntilNotified(std::string_view name, int maxFrames = 600);
   void RunFrames(int n) { player_->RunFrames(n); }

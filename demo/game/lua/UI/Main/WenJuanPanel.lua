@@ -12,22 +12,22 @@ function WenJuanPanel.Open()
   WenJuanPanel.manager:OpenUrl()
 end
 
--- Waits for the page to show, then taps Submit as a player would.
+-- Waits for the page to show, then taps Submit as a player would. The page comes over the network in
+-- real time while frames on the virtual clock take microseconds, so it waits by frames, not seconds,
+-- and runs inside the session's own coroutine, which goes on once the tap is made.
 function WenJuanPanel.Submit()
-  StartCoroutine(function()
-    local view = WenJuanPanel.go:GetComponent("WebView")
-    for _ = 1, 50 do
-      if view == nil or not IsAlive(view) or view.isShown then break end
-      WaitForSeconds(0.1)
-    end
-    if view == nil or not IsAlive(view) or not view.isShown then
-      Trace("WenJuanPanel.NotShown")
-      return
-    end
-    local top = math.floor(Screen.height / 4) + TOOLBAR + SUBMIT_Y
-    Trace("WenJuanPanel.Submit", SUBMIT_X, top)
-    InputSimulator.Click(Vector2.New(SUBMIT_X, Screen.height - top))
-  end)
+  local view = WenJuanPanel.go:GetComponent("WebView")
+  for _ = 1, 2000000 do
+    if view == nil or not IsAlive(view) or view.isShown then break end
+    Yield()
+  end
+  if view == nil or not IsAlive(view) or not view.isShown then
+    Trace("WenJuanPanel.NotShown")
+    return
+  end
+  local top = math.floor(Screen.height / 4) + TOOLBAR + SUBMIT_Y
+  Trace("WenJuanPanel.Submit", SUBMIT_X, top)
+  InputSimulator.Click(Vector2.New(SUBMIT_X, Screen.height - top))
 end
 
 function WenJuanPanel.OnWebViewClose(answer)
