@@ -88,7 +88,16 @@ Vector2 MaterialUV(const Material* m, Vector2 uv) {
   return {uv.x * sc.x + of.x, uv.y * sc.y + of.y};
 }
 
-Renderer::~Renderer() { OnDisable(); }
+Renderer::Renderer() : creation_serial_(++g_enable_serial) { Enabled().push_back(this); }
+
+Renderer::~Renderer() {
+  auto& l = Enabled();
+  l.erase(std::remove(l.begin(), l.end(), this), l.end());
+}
+
+int Renderer::renderQueue() const {
+  return shared_material_ ? shared_material_->renderQueue() : Material::kDefaultRenderQueue;
+}
 
 void Renderer::set_sharedMaterial(std::shared_ptr<Material> m) {
   shared_material_ = std::move(m);
@@ -123,17 +132,6 @@ std::vector<Renderer*> Renderer::AllEnabled() {
   for (Renderer* r : Enabled())
     if (r->isActiveAndEnabled()) out.push_back(r);
   return out;
-}
-
-void Renderer::OnEnable() {
-  auto& l = Enabled();
-  if (std::find(l.begin(), l.end(), this) == l.end()) l.push_back(this);
-  enable_serial_ = ++g_enable_serial;
-}
-
-void Renderer::OnDisable() {
-  auto& l = Enabled();
-  l.erase(std::remove(l.begin(), l.end(), this), l.end());
 }
 
 int SortingLayer::NameToID(const std::string& name) {

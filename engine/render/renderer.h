@@ -1,8 +1,8 @@
 // Renderer: the base of scene components that draw through the cameras (sprites, meshes, particles,
 // lines). A renderer emits world-space triangles into a DrawList; the frame projects them through each
 // camera whose culling mask holds the object's layer and merges them with the UI canvases by sorting
-// layer, then sorting order, then (for equal keys) canvases before renderers and renderers in the
-// order they were enabled.
+// layer, then sorting order, then (for equal keys) canvases before renderers, renderers by their
+// material's render queue and then in the order they were created.
 //
 // Materials: `sharedMaterial` is the asset as given, shared with every renderer that uses it;
 // `material()` gives this renderer its own copy on first use (later changes touch only this renderer),
@@ -117,20 +117,21 @@ class Renderer : public Behaviour {
   // Adds this renderer's triangles for `camera`. Called only while active and enabled.
   virtual void Collect(DrawList& out, const Camera& camera) = 0;
 
-  // Enabled renderers on active objects, in the order they were enabled.
+  // Enabled renderers on active objects, in the order they were created. Kept apart from
+  // OnEnable/OnDisable so that derived renderers are free to override those.
   static std::vector<Renderer*> AllEnabled();
-  long long enableSerial() const { return enable_serial_; }
+  long long creationSerial() const { return creation_serial_; }
+  // The material's render queue, or Material::kDefaultRenderQueue without one.
+  int renderQueue() const;
 
  protected:
-  Renderer() = default;
-  void OnEnable() override;
-  void OnDisable() override;
+  Renderer();
 
  private:
   std::shared_ptr<Material> shared_material_;
   bool instance_material_ = false;
   int sorting_layer_id_ = 0;
-  long long enable_serial_ = 0;
+  long long creation_serial_ = 0;
 };
 
 // Sorting layers by name: "Default" (id 0) and "UI" above it are always there; AddLayer puts a new one

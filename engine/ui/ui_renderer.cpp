@@ -53,25 +53,28 @@ void DrawBackgrounds(FrameBuffer& fb) {
 }
 
 // Canvases and scene renderers in one order: sorting layer rank, sorting order, then canvases before
-// renderers, each kind in the order it was enabled.
+// renderers, renderers by render queue; then canvases in the order they were enabled, renderers in
+// the order they were created.
 void DrawSorted(FrameBuffer& fb) {
   struct Item {
-    int layer, order, kind;
+    int layer, order, kind, queue;
     long long serial;
     Canvas* canvas;
     Renderer* renderer;
   };
   std::vector<Item> items;
   for (Canvas* c : Canvas::RootCanvasesInOrder())
-    items.push_back({SortingLayer::GetLayerValueFromID(c->sortingLayerID), c->sortingOrder, 0, c->enableSerial(), c,
-                     nullptr});
+    items.push_back({SortingLayer::GetLayerValueFromID(c->sortingLayerID), c->sortingOrder, 0, 0, c->enableSerial(),
+                     c, nullptr});
   for (Renderer* r : Renderer::AllEnabled())
     items.push_back(
-        {SortingLayer::GetLayerValueFromID(r->sortingLayerID()), r->sortingOrder, 1, r->enableSerial(), nullptr, r});
+        {SortingLayer::GetLayerValueFromID(r->sortingLayerID()), r->sortingOrder, 1, r->renderQueue(), r->creationSerial(),
+         nullptr, r});
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
     if (a.layer != b.layer) return a.layer < b.layer;
     if (a.order != b.order) return a.order < b.order;
     if (a.kind != b.kind) return a.kind < b.kind;
+    if (a.queue != b.queue) return a.queue < b.queue;
     return a.serial < b.serial;
   });
   for (const Item& it : items) {

@@ -225,6 +225,18 @@ TEST_F(SceneRender, RendererSortsAmongCanvasesByLayerAndOrder) {
   EXPECT_EQ(Render().GetPixel(220, 150), kB);
 }
 
+TEST_F(SceneRender, RenderQueueOrdersRenderersOfEqualSorting) {
+  SpriteRenderer* first = Solid("created first", 0, 0, 1, kRed);
+  SpriteRenderer* second = Solid("created second", 0, 0, 1, kGreen);
+  EXPECT_EQ(Render().GetPixel(200, 150), kG) << "equal queues: creation order";
+  auto late = std::make_shared<Material>("Sprites/Default");
+  late->set_renderQueue(3000);
+  first->set_sharedMaterial(late);
+  EXPECT_EQ(Render().GetPixel(200, 150), kR) << "the higher queue draws last";
+  second->sortingOrder = 1;
+  EXPECT_EQ(Render().GetPixel(200, 150), kG) << "order outranks the queue";
+}
+
 TEST_F(SceneRender, MaterialCopiesAreIndependent) {
   auto shared = std::make_shared<Material>("Sprites/Default");
   SpriteRenderer* a = Solid("a", -1, 0, 0.5f, kWhite);
