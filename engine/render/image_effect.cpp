@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include "engine/assets/material.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/frame_buffer.h"
 
@@ -13,8 +15,11 @@ namespace engine {
 
 namespace {
 
+// Free targets oldest first; a screen that changes size leaves targets nobody asks for again, so only
+// the most recently released are kept.
+constexpr size_t kMaxFreeTargets = 32;
 struct TempPool {
-  std::multimap<std::pair<int, int>, std::shared_ptr<RenderTexture>> free;
+  std::vector<std::shared_ptr<RenderTexture>> free;
   std::vector<std::shared_ptr<RenderTexture>> active;
 };
 TempPool& Pool() {
@@ -123,10 +128,11 @@ std::shared_ptr<RenderTexture> RenderTexture::GetTemporary(int width, int height
   width = std::max(width, 1), height = std::max(height, 1);
   TempPool& p = Pool();
   std::shared_ptr<RenderTexture> rt;
-  auto it = p.free.find({width, height});
-  if (it != p.free.end()) {
-    rt = std::move(it->second);
-    p.free.erase(it);
+  auto it = std::find_if(p.free.rbegin(), p.free.rend(),
+                         [&](const auto& t) { return t->width() == width && t->height() == height; });
+  if (it != p.free.rend()) {
+    rt = std::move(*it);
+    p.free.erase(std::next(it).base());
   } else {
     rt = std::make_shared<RenderTexture>(width, height);
   }
@@ -140,7 +146,8 @@ void RenderTexture::ReleaseTemporary(const std::shared_ptr<RenderTexture>& rt) {
   auto it = std::find(p.active.begin(), p.active.end(), rt);
   if (it == p.active.end()) return;
   p.active.erase(it);
-  p.free.emplace(std::make_pair(rt->width(), rt->height()), rt);
+  p.free.push_back(rt);
+  if (p.free.size() > kMaxFreeTargets) p.free.erase(p.free.begin());
 }
 
 int RenderTexture::pooledCount() { return static_cast<int>(Pool().free.size()); }
@@ -203,6 +210,7 @@ std::vector<std::pair<int, int>> BloomDownSizes(int w, int h) {
 bool SupportsImageEffects() { return true; }
 
 void ApplyImageEffects(FrameBuffer& fb, Camera& camera) {
+  using RT = RenderTexture;
   if (!camera.gameObject()) return;
   std::vector<ImageEffect*> effects;
   for (ImageEffect* e : camera.GetComponents<ImageEffect>())
@@ -220,7 +228,16 @@ void ApplyImageEffects(FrameBuffer& fb, Camera& camera) {
   for (ImageEffect* e : effects) {
     std::shared_ptr<RenderTexture> dst = RenderTexture::GetTemporary(w, h);
     Graphics::Copy(*src, *dst);
-    e->OnRenderImage(src, dst);
+    size_t held = Pool().active.size();
+    try {
+      e->OnRenderImage(src, dst);
+    } catch (const std::exception& ex) {
+      // As with the other callbacks: logged, and the frame goes on with this effect's input; the
+      // targets it took and could not give back are reclaimed.
+      Log::Error(std::string("OnRenderImage: ") + ex.what());
+      while (Pool().active.size() > held) RT::ReleaseTemporary(Pool().active.back());
+      Graphics::Copy(*src, *dst);
+    }
     RenderTexture::ReleaseTemporary(src);
     src = dst;
   }

@@ -10,7 +10,7 @@
 //
 // ImageEffect is the base of components on a camera's object that post-process its picture:
 // each frame the camera's pixels go through their OnRenderImage calls in component order, each
-// effect reading the previous one's output. Main thread only.
+// effect reading the previous one's output. An effect that throws is logged and passes its input on. Main thread only.
 #pragma once
 #include <functional>
 #include <memory>

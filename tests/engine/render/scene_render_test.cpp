@@ -3,6 +3,7 @@
 #include "engine/assets/material.h"
 #include "engine/assets/sprite.h"
 #include "engine/assets/template.h"
+#include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "engine/render/frame_buffer.h"
@@ -298,6 +299,28 @@ TEST_F(SceneRender, BloomPutsAHaloAroundABrightSquareOnlyWhenOn) {
   EXPECT_EQ(Render().GetPixel(226, 150), kBlack);
 }
 
+// Takes a target and throws before giving it back.
+class ThrowingEffect : public ImageEffect {
+ public:
+  void OnRenderImage(const std::shared_ptr<RenderTexture>&, const std::shared_ptr<RenderTexture>& dst) override {
+    RenderTexture::GetTemporary(4, 4);
+    dst->Fill({0, 0, 255, 255});
+    throw std::runtime_error("effect broke");
+  }
+};
+
+TEST_F(SceneRender, AThrowingEffectPassesItsInputOnAndGivesItsTargetsBack) {
+  Solid("s", 0, 0, 1, kRed);
+  RenderTexture::ReleaseAllTemporary();
+  camGo_->AddComponent<ThrowingEffect>();
+  ScopedLogCapture logs;
+  FrameBuffer fb = Render();
+  EXPECT_EQ(fb.GetPixel(200, 150), kR) << "not the half-drawn blue";
+  EXPECT_EQ(RenderTexture::activeTemporaryCount(), 0);
+  EXPECT_EQ(logs.Count("effect broke"), 1);
+  RenderTexture::ReleaseAllTemporary();
+}
+
 TEST(BloomTargets, SizesHalveAndNeverReachZero) {
   struct Case {
     int w, h;
@@ -363,6 +386,12 @@ TEST(TemporaryTargets, ReleasedOnesAreReused) {
   EXPECT_EQ(RenderTexture::pooledCount(), 1);
   EXPECT_EQ(RenderTexture::GetTemporary(8, 4), a);
   EXPECT_NE(RenderTexture::GetTemporary(8, 4), a) << "in use: a new one";
+  RenderTexture::ReleaseAllTemporary();
+  // A screen resized again and again leaves sizes nobody asks for: the pool stays bounded.
+  std::shared_ptr<RenderTexture> last;
+  for (int w = 1; w <= 100; ++w) RenderTexture::ReleaseTemporary(last = RenderTexture::GetTemporary(w, 3));
+  EXPECT_LE(RenderTexture::pooledCount(), 32);
+  EXPECT_EQ(RenderTexture::GetTemporary(100, 3), last) << "the most recent is kept";
   RenderTexture::ReleaseAllTemporary();
 }
 
