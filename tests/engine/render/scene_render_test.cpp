@@ -459,3 +459,38 @@ TEST(RendererTemplates, SetSortingAndSpriteFieldsByName) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(DrawTriangles, InterpolatesVertexColoursAndPerspectiveTextureCoordinates) {
+  FrameBuffer fb(120, 120);
+  fb.Clear({0, 0, 0, 255});
+  RasterVertex rgb[3];
+  rgb[0].x = 0, rgb[0].y = 0, rgb[0].color = Color::red();
+  rgb[1].x = 120, rgb[1].y = 0, rgb[1].color = Color::green();
+  rgb[2].x = 0, rgb[2].y = 120, rgb[2].color = Color::blue();
+  DrawState st;
+  st.blend = BlendMode::Opaque;
+  DrawTriangle(fb, rgb, st);
+  Color32 mid = fb.GetPixel(40, 40);  // about a third of each
+  for (int ch : {mid.r, mid.g, mid.b}) EXPECT_NEAR(ch, 85, 3) << Str(mid);
+  EXPECT_GT(fb.GetPixel(2, 2).r, 240);
+
+  // Ten texels of rising red; the far end (invW 0.5) is twice as deep, so halfway across the screen
+  // lies a third of the way along the texture, not half.
+  auto tex = std::make_shared<Texture2D>(10, 1, TextureFormat::RGBA32, false);
+  for (int i = 0; i < 10; ++i) tex->SetPixel(i, 0, Color(i / 10.0f, 0, 0, 1));
+  st.texture = tex.get();
+  st.filter = TextureFilter::Point;
+  RasterVertex t[3];
+  t[0].x = 0, t[0].y = 0, t[0].uv = {0, 0};
+  t[1].x = 100, t[1].y = 0, t[1].uv = {1, 0}, t[1].invW = 0.5f;
+  t[2].x = 0, t[2].y = 100, t[2].uv = {0, 0};
+  fb.Clear({0, 0, 0, 255});
+  DrawTriangle(fb, t, st);
+  EXPECT_EQ(fb.GetPixel(50, 0).r, tex->GetPixels32()[3].r);
+}
+
+}  // namespace
+}  // namespace engine
