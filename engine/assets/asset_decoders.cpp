@@ -109,6 +109,13 @@ std::shared_ptr<Object> DecodeMaterial(const std::string& name, const Json& j, A
   }
   m->set_mainTextureScale(scale);
   m->set_mainTextureOffset(offset);
+  if (j.contains("renderQueue")) {
+    if (!j["renderQueue"].is_number_integer()) {
+      error = "material \"renderQueue\" is not an integer";
+      return nullptr;
+    }
+    m->set_renderQueue(j["renderQueue"].get<int>());
+  }
   if (!MaterialProps(*m, j, bundle, error)) return nullptr;
   return m;
 }

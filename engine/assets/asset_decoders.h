@@ -4,7 +4,8 @@
 //   Texture2D                     PNG or JPEG
 //   Sprite                        JSON {"texture": ref, "rect": [x, y, w, h], "pivot": [x, y], "pixelsPerUnit": n}
 //   Material                      JSON {"shader", "colors": {prop: [r,g,b,a]}, "floats": {prop: n},
-//                                       "textures": {prop: ref}, "mainTextureScale": [x, y], "mainTextureOffset"}
+//                                       "textures": {prop: ref}, "mainTextureScale": [x, y], "mainTextureOffset",
+//                                       "renderQueue": n}
 //   AssetBundleManifest           AssetBundleManifest::ToJson
 //   GameObject                    a template (template.h)
 #pragma once

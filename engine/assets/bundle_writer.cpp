@@ -88,7 +88,8 @@ void BundleWriter::AddMaterial(std::string name, const Material& m, const std::m
             {"floats", floats},
             {"textures", texs},
             {"mainTextureScale", {s.x, s.y}},
-            {"mainTextureOffset", {o.x, o.y}}};
+            {"mainTextureOffset", {o.x, o.y}},
+            {"renderQueue", m.renderQueue()}};
   Add(std::move(name), Material::kTypeName, ToBytes(j.dump()));
 }
 

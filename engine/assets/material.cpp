@@ -11,7 +11,8 @@ Material::Material(const Material& other)
       floats_(other.floats_),
       textures_(other.textures_),
       main_scale_(other.main_scale_),
-      main_offset_(other.main_offset_) {}
+      main_offset_(other.main_offset_),
+      render_queue_(other.render_queue_) {}
 
 bool Material::HasProperty(const std::string& prop) const {
   return colors_.count(prop) || floats_.count(prop) || textures_.count(prop);

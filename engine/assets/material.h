@@ -44,6 +44,10 @@ class Material : public Asset {
   void set_mainTextureScale(Vector2 s) { main_scale_ = s; }
   Vector2 mainTextureOffset() const { return main_offset_; }
   void set_mainTextureOffset(Vector2 o) { main_offset_ = o; }
+  // Among renderers of equal sorting layer and order, lower queues draw first.
+  int renderQueue() const { return render_queue_; }
+  void set_renderQueue(int q) { render_queue_ = q; }
+  static constexpr int kDefaultRenderQueue = 2000;
 
   const std::map<std::string, Color>& colors() const { return colors_; }
   const std::map<std::string, float>& floats() const { return floats_; }
@@ -56,6 +60,7 @@ class Material : public Asset {
   std::map<std::string, std::shared_ptr<Texture2D>> textures_;
   Vector2 main_scale_{1, 1};
   Vector2 main_offset_{0, 0};
+  int render_queue_ = kDefaultRenderQueue;
 };
 
 }  // namespace engine

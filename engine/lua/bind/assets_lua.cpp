@@ -99,6 +99,7 @@ void RegisterMedia(LuaState& lua) {
       .Property<&Material::mainTexture, &Material::set_mainTexture>("mainTexture")
       .Property<&Material::mainTextureScale, &Material::set_mainTextureScale>("mainTextureScale")
       .Property<&Material::mainTextureOffset, &Material::set_mainTextureOffset>("mainTextureOffset")
+      .Property<&Material::renderQueue, &Material::set_renderQueue>("renderQueue")
       .Method<&Material::HasProperty>("HasProperty")
       .Method<&Material::GetColor>("GetColor")
       .Method<&Material::SetColor>("SetColor")

@@ -58,6 +58,7 @@ class AssetBundleTest : public ::testing::Test {
     m.SetFloat("_Cutoff", 0.3f);
     m.set_mainTextureScale({2, 2});
     m.set_mainTextureOffset({0.5f, 0});
+    m.set_renderQueue(3100);
     w.AddMaterial("glow", m, {{"_MainTex", "Atlas"}});
     return w;
   }
@@ -104,6 +105,7 @@ TEST_F(AssetBundleTest, EveryAssetTypeRoundTrips) {
   EXPECT_EQ(glow->mainTexture(), atlas);
   EXPECT_EQ(glow->mainTextureScale(), Vector2(2, 2));
   EXPECT_EQ(glow->mainTextureOffset(), Vector2(0.5f, 0));
+  EXPECT_EQ(glow->renderQueue(), 3100);
 }
 
 TEST_F(AssetBundleTest, EntriesAreStoredUncompressedUnlessAsked) {
