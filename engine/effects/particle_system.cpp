@@ -146,23 +146,29 @@ void ParticleSystem::StepOnce(float dt) {
   particles_.resize(live);
 
   if (emitting_) {
-    const float t0 = time_, t1 = time_ + dt;
-    int count = 0;
-    for (const ParticleBurst& b : bursts)
-      if (b.time >= t0 && (b.time < t1 || (t0 == 0 && b.time == 0))) count += b.count;
-    emitCarry_ += rateOverTime * dt;
-    int rated = static_cast<int>(emitCarry_);
-    emitCarry_ -= static_cast<float>(rated);
-    Emit(count + rated);
+    // Bursts in [a, b) of the cycle; a step that wraps covers the cycle's end and the next one's start.
+    auto burstsIn = [this](float a, float b) {
+      int n = 0;
+      for (const ParticleBurst& x : bursts)
+        if (x.time >= a && x.time < b) n += x.count;
+      return n;
+    };
+    const float t1 = time_ + dt;
+    int count = burstsIn(time_, std::min(t1, duration));
     time_ = t1;
     if (time_ >= duration) {
       if (loop && duration > 0) {
-        time_ = std::fmod(time_, duration);
+        time_ = std::fmod(time_ - duration, duration);
+        count += burstsIn(0, time_);
       } else {
         time_ = duration;
         emitting_ = false;
       }
     }
+    emitCarry_ += rateOverTime * dt;
+    int rated = static_cast<int>(emitCarry_);
+    emitCarry_ -= static_cast<float>(rated);
+    Emit(count + rated);
   }
   if (!emitting_ && particles_.empty() && state_ == State::Playing) state_ = State::Stopped;
 }
