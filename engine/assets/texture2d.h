@@ -60,6 +60,10 @@ class Texture2D : public Asset {
 
   static int MipCount(int width, int height);
 
+ protected:
+  // Level 0 for writers that draw into the texture in place (render targets, which keep no mips).
+  Bytes& pixelsForWriting() { return pixels_; }
+
  private:
   Color32 Read(int x, int y) const;
   void Write(int x, int y, Color32 c);

@@ -1,5 +1,7 @@
 #include "engine/ui/canvas.h"
 
+#include "engine/render/renderer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -107,12 +109,17 @@ std::vector<Graphic*> Canvas::GraphicsInOrder() const {
   return out;
 }
 
+const std::string& Canvas::sortingLayerName() const { return SortingLayer::IDToName(sortingLayerID); }
+void Canvas::set_sortingLayerName(const std::string& name) { sortingLayerID = SortingLayer::NameToID(name); }
+
 std::vector<Canvas*> Canvas::RootCanvasesInOrder() {
   std::vector<Canvas*> out;
   for (Canvas* c : Enabled()) {
     if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
   }
   std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
+    int la = SortingLayer::GetLayerValueFromID(a->sortingLayerID), lb = SortingLayer::GetLayerValueFromID(b->sortingLayerID);
+    if (la != lb) return la < lb;
     if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
     return a->enableSerial_ < b->enableSerial_;
   });

@@ -3,10 +3,11 @@
 // A root Canvas (one with no Canvas above it) places its RectTransform over the screen every layout
 // step: its size is the screen size divided by its scale factor, and it sits in front of its camera at
 // planeDistance (ScreenSpaceCamera), or in screen pixels when it has no camera (overlay; a destroyed
-// camera counts as none). Canvases are drawn and hit-tested by sortingOrder (lower first, equal ones
-// in the order they were enabled); inside a canvas, in hierarchy order. A nested Canvas is drawn with
+// camera counts as none). Canvases are drawn and hit-tested by sorting layer (SortingLayer ranks), then
+// sortingOrder (lower first, equal ones in the order they were enabled), among the scene renderers; inside a canvas, in hierarchy order. A nested Canvas is drawn with
 // its parent. Main thread only.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -26,6 +27,9 @@ class Canvas : public UIBehaviour {
   Ref<Camera> worldCamera;
   float planeDistance = 100;
   int sortingOrder = 0;
+  int sortingLayerID = 0;
+  const std::string& sortingLayerName() const;
+  void set_sortingLayerName(const std::string& name);
   // Set by the CanvasScaler (or by hand without one).
   float scaleFactor = 1;
 
@@ -42,6 +46,7 @@ class Canvas : public UIBehaviour {
 
   // Enabled root canvases in drawing order.
   static std::vector<Canvas*> RootCanvasesInOrder();
+  long long enableSerial() const { return enableSerial_; }
   // Lays out and rebuilds every canvas now (placement, layout groups, dirty meshes).
   static void ForceUpdateCanvases();
 

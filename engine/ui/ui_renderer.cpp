@@ -7,7 +7,10 @@
 #include "engine/platform/application.h"
 #include "engine/render/camera.h"
 #include "engine/render/frame_buffer.h"
+#include "engine/render/image_effect.h"
 #include "engine/render/rasterizer.h"
+#include "engine/render/renderer.h"
+#include "engine/render/scene_renderers.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/gui.h"
@@ -46,6 +49,36 @@ void DrawBackgrounds(FrameBuffer& fb) {
       bg.a = 1;
       FillScreenRect(fb, c->pixelRect(), bg.ToColor32());
     }
+  }
+}
+
+// Canvases and scene renderers in one order: sorting layer rank, sorting order, then canvases before
+// renderers, each kind in the order it was enabled.
+void DrawSorted(FrameBuffer& fb) {
+  struct Item {
+    int layer, order, kind;
+    long long serial;
+    Canvas* canvas;
+    Renderer* renderer;
+  };
+  std::vector<Item> items;
+  for (Canvas* c : Canvas::RootCanvasesInOrder())
+    items.push_back({SortingLayer::GetLayerValueFromID(c->sortingLayerID), c->sortingOrder, 0, c->enableSerial(), c,
+                     nullptr});
+  for (Renderer* r : Renderer::AllEnabled())
+    items.push_back(
+        {SortingLayer::GetLayerValueFromID(r->sortingLayerID()), r->sortingOrder, 1, r->enableSerial(), nullptr, r});
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    if (a.layer != b.layer) return a.layer < b.layer;
+    if (a.order != b.order) return a.order < b.order;
+    if (a.kind != b.kind) return a.kind < b.kind;
+    return a.serial < b.serial;
+  });
+  for (const Item& it : items) {
+    if (it.canvas)
+      UIRenderer::DrawCanvas(fb, *it.canvas);
+    else
+      DrawRenderer(fb, *it.renderer);
   }
 }
 
@@ -114,7 +147,11 @@ void UIRenderer::RenderFrame(FrameBuffer& fb) {
   if (fb.width() != Screen::width() || fb.height() != Screen::height()) fb.Resize(Screen::width(), Screen::height());
   fb.Clear({0, 0, 0, 255});
   DrawBackgrounds(fb);
-  for (Canvas* c : Canvas::RootCanvasesInOrder()) DrawCanvas(fb, *c);
+  DrawSorted(fb);
+  std::vector<Camera*> cams = Camera::allCameras();
+  std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  for (Camera* c : cams)
+    if (c->isActiveAndEnabled()) ApplyImageEffects(fb, *c);
   for (const GUILabel& l : GUI::labels()) DrawLabel(fb, l);
 }
 
