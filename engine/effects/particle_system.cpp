@@ -165,9 +165,11 @@ void ParticleSystem::StepOnce(float dt) {
         emitting_ = false;
       }
     }
-    emitCarry_ += rateOverTime * dt;
-    int rated = static_cast<int>(emitCarry_);
-    emitCarry_ -= static_cast<float>(rated);
+    // The slack keeps a rate of 10 over thirty float 1/30 s pieces at 10, not 9.9999; the carry may dip
+    // a hair below zero, which the next steps repay.
+    emitCarry_ += static_cast<double>(rateOverTime) * dt;
+    int rated = static_cast<int>(std::floor(emitCarry_ + 1e-3));
+    emitCarry_ -= rated;
     Emit(count + rated);
   }
   if (!emitting_ && particles_.empty() && state_ == State::Playing) state_ = State::Stopped;

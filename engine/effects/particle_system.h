@@ -109,7 +109,7 @@ class ParticleSystem : public Behaviour {
   State state_ = State::Stopped;
   bool emitting_ = false;
   float time_ = 0;  // into the current cycle
-  float emitCarry_ = 0;
+  double emitCarry_ = 0;  // particles owed by the rate, fractional
   uint32_t rng_ = 1;
   std::vector<Particle> particles_;
 };

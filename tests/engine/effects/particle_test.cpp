@@ -57,10 +57,11 @@ TEST_F(Particles, EmissionCountsFollowRateBurstsLifetimeAndTheLimit) {
     std::vector<ParticleBurst> bursts;
     int maxParticles;
     int count;
+    int slack = 0;  // particles at the edge of their life may or may not be counted
   };
   const Case cases[] = {
       {"rate alone", 20, 10, 1.0f, {}, 1000, 20},
-      {"lifetime caps the live ones", 20, 0.5f, 2.0f, {}, 1000, 10},
+      {"lifetime caps the live ones", 20, 0.5f, 2.0f, {}, 1000, 10, 1},
       {"bursts at 0 and 0.5", 0, 10, 1.0f, {{0, 5}, {0.5f, 3}}, 1000, 8},
       {"a burst not reached yet", 0, 10, 0.4f, {{0.5f, 3}}, 1000, 0},
       {"max particles", 100, 10, 1.0f, {{0, 50}}, 30, 30},
@@ -72,7 +73,7 @@ TEST_F(Particles, EmissionCountsFollowRateBurstsLifetimeAndTheLimit) {
     ps->bursts = c.bursts;
     ps->maxParticles = c.maxParticles;
     ps->Simulate(c.seconds);
-    EXPECT_NEAR(ps->particleCount(), c.count, 1) << c.what;
+    EXPECT_NEAR(ps->particleCount(), c.count, c.slack) << c.what;
   }
 }
 
