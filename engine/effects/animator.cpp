@@ -144,8 +144,7 @@ void Animator::Sample() {
   for (const AnimatorCurve& c : s->curves) {
     Transform* target = c.path.empty() ? transform() : transform()->Find(c.path);
     if (!target) continue;
-    AnimationCurve curve(c.keys);
-    Apply(target, c.property, curve.Evaluate(t));
+    Apply(target, c.property, AnimationCurve::Evaluate(c.keys, t));
   }
 }
 

@@ -48,7 +48,7 @@ void AnimationCurve::AddKey(float time, float value) {
   keys.insert(it, Keyframe{time, value});
 }
 
-float AnimationCurve::Evaluate(float time) const {
+float AnimationCurve::Evaluate(const std::vector<Keyframe>& keys, float time) {
   return EvaluateKeys(keys, time, 0.0f, &Keyframe::value, [](float a, float b, float f) { return a + (b - a) * f; });
 }
 

@@ -28,7 +28,8 @@ struct AnimationCurve {
 
   // Keys need not arrive sorted (templates); evaluation sorts a copy once per change.
   void AddKey(float time, float value);
-  float Evaluate(float time) const;
+  float Evaluate(float time) const { return Evaluate(keys, time); }
+  static float Evaluate(const std::vector<Keyframe>& keys, float time);
   // Time of the last key (0 for an empty curve).
   float duration() const;
 };

@@ -6,7 +6,10 @@
 
 #include <vector>
 
+#include "engine/assets/template.h"
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/effects/particle_system_renderer.h"
 #include "engine/core/transform.h"
 #include "tests/engine/effects/effects_scene.h"
 
@@ -171,6 +174,32 @@ TEST_F(Particles, GravityPullsDownAndWorldSpaceStaysBehindAMovingObject) {
     float expectX = space == ParticleSimulationSpace::World ? 5 : 0;  // stored in its space
     EXPECT_FLOAT_EQ(m->particles()[0].position.x, expectX);
   }
+}
+
+TEST_F(Particles, TemplateSetsCurvesBurstsAndTheRenderer) {
+  std::string error;
+  auto tmpl = BuildTemplate(R"({"name": "Burst", "components": [
+    {"type": "engine.ParticleSystem", "fields": {"loop": false, "duration": 1, "rateOverTime": 0, "randomSeed": 3,
+      "startLifetime": {"mode": "TwoConstants", "constantMin": 1, "constantMax": 2},
+      "bursts": [{"time": 0, "count": 12}], "shape": "Sphere",
+      "colorOverLifetime": {"keys": [{"time": 0, "color": [1, 1, 1, 1]}, {"time": 1, "color": [1, 1, 1, 0]}]}}},
+    {"type": "engine.ParticleSystemRenderer", "fields": {"renderMode": "Flat", "sortingOrder": 4}}]})",
+                            nullptr, error);
+  ASSERT_TRUE(tmpl) << error;
+  GameObject* go = Instantiate(tmpl.get());
+  auto* ps = go->GetComponent<ParticleSystem>();
+  ASSERT_TRUE(ps && go->GetComponent<ParticleSystemRenderer>());
+  EXPECT_TRUE(ps->isPlaying()) << "plays on awake";
+  EXPECT_EQ(go->GetComponent<ParticleSystemRenderer>()->renderMode, ParticleRenderMode::Flat);
+  EXPECT_EQ(go->GetComponent<ParticleSystemRenderer>()->sortingOrder, 4);
+  Seconds(0.125);
+  EXPECT_EQ(ps->particleCount(), 12);
+  for (const Particle& p : ps->particles()) {
+    EXPECT_GE(p.lifetime, 1);
+    EXPECT_LE(p.lifetime, 2);
+  }
+  Seconds(2.5);
+  EXPECT_TRUE(ps->isStopped());
 }
 
 }  // namespace
