@@ -13,6 +13,8 @@
 namespace engine {
 
 enum class TextureFormat { Alpha8, RGB24, RGBA32 };
+// How scene renderers sample the texture; the UI always samples exact texels.
+enum class FilterMode { Point = 0, Bilinear = 1 };
 
 int BytesPerPixel(TextureFormat format);
 const char* TextureFormatName(TextureFormat format);
@@ -59,6 +61,8 @@ class Texture2D : public Asset {
   std::vector<Color32> GetMipPixels32(int level) const;
 
   static int MipCount(int width, int height);
+
+  FilterMode filterMode = FilterMode::Bilinear;
 
  protected:
   // Level 0 for writers that draw into the texture in place (render targets, which keep no mips).

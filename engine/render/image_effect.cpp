@@ -194,6 +194,12 @@ void Graphics::Copy(const RenderTexture& src, RenderTexture& dst) {
     }
 }
 
+std::vector<std::pair<int, int>> BloomDownSizes(int w, int h) {
+  std::vector<std::pair<int, int>> out;
+  for (int d = 2; d <= 64; d *= 2) out.emplace_back(std::max(w / d, 1), std::max(h / d, 1));
+  return out;
+}
+
 bool SupportsImageEffects() { return true; }
 
 void ApplyImageEffects(FrameBuffer& fb, Camera& camera) {

@@ -80,6 +80,9 @@ class Graphics {
 // ("_Threshold", "_Intensity"), pass 1 halves with a 2 × 2 box, pass 2 doubles bilinearly and adds
 // "_BloomTex", pass 3 adds "_BloomTex" (scaled bilinearly to the full size) to the image.
 inline constexpr const char* kBloomShader = "Hidden/Bloom";
+// The bloom chain's way-down sizes for a w × h image: halved six times by integer division, each
+// raised to at least 1 so that a small frame still has targets to draw into.
+std::vector<std::pair<int, int>> BloomDownSizes(int w, int h);
 void RegisterBuiltinShaders();
 
 class ImageEffect : public Behaviour {

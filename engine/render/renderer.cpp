@@ -75,6 +75,7 @@ DrawState MaterialDrawState(const Material* m) {
   if (!m) return s;
   std::shared_ptr<Texture2D> t = m->mainTexture();
   s.texture = t.get();
+  if (t) s.filter = t->filterMode == FilterMode::Point ? TextureFilter::Point : TextureFilter::Bilinear;
   if (m->shader().find("Additive") != std::string::npos) s.blend = BlendMode::Additive;
   Vector2 sc = m->mainTextureScale(), of = m->mainTextureOffset();
   if (sc.x != 1 || sc.y != 1 || of.x != 0 || of.y != 0) s.wrap = TextureWrap::Repeat;

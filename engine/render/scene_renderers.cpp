@@ -50,6 +50,7 @@ void SpriteRenderer::Collect(DrawList& out, const Camera&) {
   const Material* m = sharedMaterial().get();
   DrawState st = MaterialDrawState(m);
   st.texture = sprite->texture().get();
+  st.filter = st.texture->filterMode == FilterMode::Point ? TextureFilter::Point : TextureFilter::Bilinear;
   Color tint = color * (m ? m->color() : Color::white());
   Rect uvr = sprite->textureRect01();
   float u0 = uvr.xMin(), u1 = uvr.xMax(), v0 = uvr.yMin(), v1 = uvr.yMax();

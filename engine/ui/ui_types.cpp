@@ -2,6 +2,7 @@
 
 #include "engine/core/reflect.h"
 #include "engine/render/camera.h"
+#include "engine/render/render_types.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
@@ -78,6 +79,8 @@ void RegisterSurfaces() {
       .Field("worldCamera", &Canvas::worldCamera)
       .Field("planeDistance", &Canvas::planeDistance)
       .Field("sortingOrder", &Canvas::sortingOrder)
+      .Property("sortingLayerName", &Canvas::sortingLayerName, &Canvas::set_sortingLayerName)
+      .Field("sortingLayerID", &Canvas::sortingLayerID)
       .Field("scaleFactor", &Canvas::scaleFactor);
   Reflect<CanvasScaler>("engine.CanvasScaler")
       .Base<UIBehaviour>()
@@ -187,6 +190,7 @@ void RegisterUiTypes() {
   static bool done = false;
   if (done) return;
   done = true;
+  RegisterRenderTypes();
   RegisterEnums();
   RegisterSurfaces();
   RegisterGraphics();
