@@ -11,6 +11,7 @@
 #include "engine/effects/particle_system.h"
 #include "engine/effects/particle_system_renderer.h"
 #include "engine/effects/path_mover.h"
+#include "engine/render/render_types.h"
 
 namespace engine {
 namespace {
@@ -116,10 +117,8 @@ void RegisterComponents() {
       .Field("target", &AxisRotator::target);
 }
 
-// Renderer's own registration belongs to the render folder; registering it here too is harmless (the
-// first builder wins) and lets the derived renderers name their base.
 void RegisterRenderers() {
-  Reflect<Renderer>("engine.Renderer").Base<Behaviour>().Field("sortingOrder", &Renderer::sortingOrder);
+  RegisterRenderTypes();  // the base class first, so its fields reach ours
   Reflect<ParticleSystemRenderer>("engine.ParticleSystemRenderer")
       .Base<Renderer>()
       .Field("renderMode", &ParticleSystemRenderer::renderMode);

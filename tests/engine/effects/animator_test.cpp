@@ -15,6 +15,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/effects/frame_animation.h"
+#include "engine/render/scene_renderers.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "tests/engine/effects/effects_scene.h"
@@ -167,6 +168,21 @@ TEST_F(EffectsScene, FrameAnimationStepsSpritesAtItsRateLoopingOrOnce) {
   Seconds(2);
   EXPECT_EQ(fa->frame(), 2);
   EXPECT_FALSE(fa->isPlaying());
+}
+
+TEST_F(EffectsScene, AnimatorsDriveASpriteRendererThroughItsFields) {
+  auto tex = std::make_shared<Texture2D>(2, 1);
+  GameObject* go = GameObject::Create("Sprite");
+  auto* sr = go->AddComponent<SpriteRenderer>();
+  auto* anim = go->AddComponent<Animator>();
+  anim->states = {{"fade", 1, false, {{"", "alpha", {{0, 1}, {1, 0}}}}}};
+  anim->Play("fade", 0, 0.75f);
+  EXPECT_NEAR(sr->color.a, 0.25f, 1e-5);
+  go->SetActive(false);
+  auto* fa = go->AddComponent<FrameAnimation>();
+  fa->sprites = {Frame(tex, 0), Frame(tex, 1)};
+  go->SetActive(true);
+  EXPECT_EQ(sr->sprite, fa->sprites[0]);
 }
 
 }  // namespace
