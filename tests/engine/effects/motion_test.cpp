@@ -67,6 +67,11 @@ TEST_F(EffectsScene, AxisRotatorTurnsAboutTheObjectsOwnAxis) {
   EXPECT_NEAR(std::abs(up.z), 1, 1e-4);
   Vector3 fwd = go->transform()->forward();
   EXPECT_NEAR(fwd.x, 1, 1e-4) << "the axis itself does not move";
+
+  go->transform()->Rotate(Vector3::forward(), 90, Space::World);  // world z this time: forward turns to y
+  EXPECT_NEAR(go->transform()->forward().y, 1, 1e-4);
+  go->transform()->Rotate(Vector3{}, 90);  // no axis: no turn
+  EXPECT_NEAR(go->transform()->forward().y, 1, 1e-4);
 }
 
 }  // namespace
