@@ -11,6 +11,7 @@
 #include "engine/effects/frame_animation.h"
 #include "engine/effects/line_renderer.h"
 #include "engine/effects/particle_system.h"
+#include "engine/effects/particle_system_renderer.h"
 #include "engine/effects/path_mover.h"
 #include "engine/lua/lua_class.h"
 
@@ -81,9 +82,9 @@ void RegisterEffectsBindings(LuaState& lua) {
       .Property<&ParticleSystem::particleCount>("particleCount")
       .Property<&ParticleSystem::loop, &ParticleSystem::loop>("loop")
       .Property<&ParticleSystem::rateOverTime, &ParticleSystem::rateOverTime>("rateOverTime");
-  // Bound on Behaviour until the renderer base has its own binding; its members then come with Base<>.
+  // The Renderer binding (sorting layer and order, materials) comes with the UI toolkit's, registered first.
   LuaClass<LineRenderer>(lua, "LineRenderer")
-      .Base<Behaviour>()
+      .Base<Renderer>()
       .Method<&LineRenderer::SetPosition>("SetPosition")
       .Method<&LineRenderer::GetPosition>("GetPosition")
       .Property<&LineRenderer::positionCount, &LineRenderer::set_positionCount>("positionCount")
@@ -92,6 +93,7 @@ void RegisterEffectsBindings(LuaState& lua) {
       .Property<&LineRenderer::startColor, &LineRenderer::startColor>("startColor")
       .Property<&LineRenderer::endColor, &LineRenderer::endColor>("endColor")
       .Property<&LineRenderer::useWorldSpace, &LineRenderer::useWorldSpace>("useWorldSpace");
+  LuaClass<ParticleSystemRenderer>(lua, "ParticleSystemRenderer").Base<Renderer>();
   LuaClass<WaypointPathMover>(lua, "WaypointPathMover")
       .Base<Behaviour>()
       .Method<&WaypointPathMover::StartMoving>("StartMoving")

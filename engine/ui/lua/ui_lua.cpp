@@ -2,7 +2,11 @@
 
 #include "engine/input/input.h"
 #include "engine/lua/lua_class.h"
+#include "engine/assets/material.h"
+#include "engine/assets/sprite.h"
 #include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+#include "engine/render/scene_renderers.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/gui.h"
@@ -106,6 +110,26 @@ void RegisterCamera(LuaState& lua) {
 Camera* CanvasCamera(const Canvas& c) { return c.worldCamera.get(); }
 void SetCanvasCamera(Canvas& c, Camera* cam) { c.worldCamera = cam; }
 
+std::shared_ptr<Sprite> RendererSprite(const SpriteRenderer& r) { return r.sprite; }
+void SetRendererSprite(SpriteRenderer& r, std::shared_ptr<Sprite> s) { r.sprite = std::move(s); }
+
+void RegisterRenderers(LuaState& lua) {
+  LuaClass<Renderer>(lua, "Renderer")
+      .Base<Behaviour>()
+      .Property<&Renderer::material, &Renderer::set_material>("material")
+      .Property<&Renderer::sharedMaterial, &Renderer::set_sharedMaterial>("sharedMaterial")
+      .Property<&Renderer::sortingLayerName, &Renderer::set_sortingLayerName>("sortingLayerName")
+      .Property<&Renderer::sortingLayerID, &Renderer::set_sortingLayerID>("sortingLayerID")
+      .Property<&Renderer::sortingOrder, &Renderer::sortingOrder>("sortingOrder");
+  LuaClass<SpriteRenderer>(lua, "SpriteRenderer")
+      .Base<Renderer>()
+      .Property<&RendererSprite, &SetRendererSprite>("sprite")
+      .Property<&SpriteRenderer::color, &SpriteRenderer::color>("color")
+      .Property<&SpriteRenderer::flipX, &SpriteRenderer::flipX>("flipX")
+      .Property<&SpriteRenderer::flipY, &SpriteRenderer::flipY>("flipY");
+  LuaClass<MeshRenderer>(lua, "MeshRenderer").Base<Renderer>();
+}
+
 void RegisterSurfaces(LuaState& lua) {
   LuaEnum(lua, "RenderMode")
       .Value("ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay)
@@ -118,6 +142,8 @@ void RegisterSurfaces(LuaState& lua) {
       .Property<&CanvasCamera, &SetCanvasCamera>("worldCamera")
       .Property<&Canvas::planeDistance, &Canvas::planeDistance>("planeDistance")
       .Property<&Canvas::sortingOrder, &Canvas::sortingOrder>("sortingOrder")
+      .Property<&Canvas::sortingLayerName, &Canvas::set_sortingLayerName>("sortingLayerName")
+      .Property<&Canvas::sortingLayerID, &Canvas::sortingLayerID>("sortingLayerID")
       .Property<&Canvas::scaleFactor, &Canvas::scaleFactor>("scaleFactor")
       .Property<&Canvas::isRootCanvas>("isRootCanvas")
       .Static<&Canvas::ForceUpdateCanvases>("ForceUpdateCanvases");
@@ -344,6 +370,7 @@ void RegisterUiBindings(LuaState& lua) {
   RegisterRect(lua);
   RegisterCamera(lua);
   RegisterSurfaces(lua);
+  RegisterRenderers(lua);
   RegisterGraphics(lua);
   RegisterWidgets(lua);
   RegisterLayout(lua);

@@ -59,6 +59,7 @@ TEST_F(EngineBindings, ScriptsDriveParticlesLinesAndAnimatorStates) {
       "local line = GameObject.New('line'):AddComponent('LineRenderer')\n"
       "line.positionCount = 3 line:SetPosition(2, Vector3.New(1, 2, 3))\n"
       "assert(line:GetPosition(2).y == 2)\n"
+      "line.sortingOrder = 7 assert(line.sortingOrder == 7)\n"
       "local anim = GameObject.New('anim'):AddComponent('Animator')\n"
       "anim.updateMode = AnimatorUpdateMode.UnscaledTime\n"
       "assert(anim.updateMode == AnimatorUpdateMode.UnscaledTime and not anim:HasState('heiping'))\n"

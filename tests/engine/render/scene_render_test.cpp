@@ -2,11 +2,13 @@
 
 #include "engine/assets/material.h"
 #include "engine/assets/sprite.h"
+#include "engine/assets/template.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "engine/render/frame_buffer.h"
 #include "engine/render/image_effect.h"
 #include "engine/render/rasterizer.h"
+#include "engine/render/render_types.h"
 #include "engine/render/scene_renderers.h"
 #include "engine/ui/ui_runtime.h"
 #include "tests/engine/ui/ui_scene.h"
@@ -388,6 +390,30 @@ TEST(DrawTriangles, OutOfRangeIndicesAreDropped) {
   list.Clear();
   list.AddTriangles({}, v, 3, idx + 3, 6);
   EXPECT_TRUE(list.empty());
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(RendererTemplates, SetSortingAndSpriteFieldsByName) {
+  RegisterRenderTypes();
+  SortingLayer::Reset();
+  std::string error;
+  auto go = BuildTemplate(R"({"name":"fx","components":[{"type":"engine.SpriteRenderer","fields":{
+      "sortingLayerName":"UI","sortingOrder":11,"color":[1,0,0,0.5],"flipY":true}}]})",
+                          nullptr, error);
+  ASSERT_TRUE(go) << error;
+  auto* r = go->GetComponent<SpriteRenderer>();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->sortingLayerName(), "UI");
+  EXPECT_EQ(r->sortingOrder, 11);
+  EXPECT_EQ(r->color, Color(1, 0, 0, 0.5f));
+  EXPECT_TRUE(r->flipY);
+  go = BuildTemplate(R"({"name":"fx","components":[{"type":"engine.Renderer"}]})", nullptr, error);
+  EXPECT_FALSE(go) << "the abstract base is refused";
 }
 
 }  // namespace

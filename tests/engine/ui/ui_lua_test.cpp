@@ -5,6 +5,9 @@
 
 #include "engine/lua/bind/engine_lua.h"
 #include "engine/lua/lua_state.h"
+#include "engine/assets/material.h"
+#include "engine/render/renderer.h"
+#include "engine/render/scene_renderers.h"
 #include "engine/ui/text.h"
 #include "tests/engine/ui/ui_scene.h"
 
@@ -51,6 +54,29 @@ TEST_F(UiLua, ScriptsReachRectsTextsAndCanvases) {
   EXPECT_EQ(t->text(), "<b>hi</b>");
   EXPECT_EQ(t->alignment(), TextAnchor::MiddleCenter);
   EXPECT_EQ(canvas_->sortingOrder, 3);
+}
+
+TEST_F(UiLua, ScriptsChangeTheirRenderersOwnMaterialAndSorting) {
+  SortingLayer::Reset();
+  auto shared = std::make_shared<Material>("Sprites/Default");
+  auto* r = GameObject::Create("fx")->AddComponent<SpriteRenderer>();
+  r->set_sharedMaterial(shared);
+  lua_->DoString(R"(
+    local r = GameObject.Find("fx"):GetComponent("SpriteRenderer")
+    assert(r ~= nil, "SpriteRenderer reachable by name")
+    r.sortingLayerName = "UI"
+    r.sortingOrder = 31
+    local m = r.material
+    m.color = Color.New(1, 0, 0, 1)
+    m.mainTextureOffset = Vector2.New(0.25, 0)
+    assert(r.sharedMaterial.color.r == 1, "the copy is now the renderer's material")
+    r.flipX = true
+  )");
+  EXPECT_EQ(r->sortingLayerName(), "UI");
+  EXPECT_EQ(r->sortingOrder, 31);
+  EXPECT_TRUE(r->flipX);
+  EXPECT_EQ(shared->color(), Color::white()) << "the shared asset is untouched";
+  EXPECT_EQ(r->sharedMaterial()->mainTextureOffset(), Vector2(0.25f, 0));
 }
 
 }  // namespace
