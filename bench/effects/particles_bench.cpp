@@ -4,11 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <memory>
-
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
 #include "engine/assets/material.h"
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"

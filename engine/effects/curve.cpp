@@ -43,8 +43,7 @@ V EvaluateKeys(const std::vector<K>& raw, float t, V none, V K::*field, Lerp ler
 AnimationCurve::AnimationCurve(std::vector<Keyframe> k) : keys(std::move(k)) {}
 
 void AnimationCurve::AddKey(float time, float value) {
-  auto it = std::upper_bound(keys.begin(), keys.end(), time,
-                             [](float x, const Keyframe& k) { return x < k.time; });
+  auto it = std::upper_bound(keys.begin(), keys.end(), time, [](float x, const Keyframe& k) { return x < k.time; });
   keys.insert(it, Keyframe{time, value});
 }
 

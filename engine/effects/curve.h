@@ -22,9 +22,7 @@ struct AnimationCurve {
   AnimationCurve() = default;
   explicit AnimationCurve(std::vector<Keyframe> k);
   static AnimationCurve Constant(float t0, float t1, float v) { return AnimationCurve({{t0, v}, {t1, v}}); }
-  static AnimationCurve Linear(float t0, float v0, float t1, float v1) {
-    return AnimationCurve({{t0, v0}, {t1, v1}});
-  }
+  static AnimationCurve Linear(float t0, float v0, float t1, float v1) { return AnimationCurve({{t0, v0}, {t1, v1}}); }
 
   // Keys need not arrive sorted (templates); evaluation sorts a copy once per change.
   void AddKey(float time, float value);
@@ -55,7 +53,9 @@ struct MinMaxCurve {
   MinMaxCurve(float c) : constantMax(c) {}  // NOLINT: a number is a constant curve
   MinMaxCurve(float lo, float hi) : mode(MinMaxMode::TwoConstants), constantMin(lo), constantMax(hi) {}
   // `t` in [0, 1): where between the two constants (ignored for a constant).
-  float Pick(float t) const { return mode == MinMaxMode::Constant ? constantMax : constantMin + (constantMax - constantMin) * t; }
+  float Pick(float t) const {
+    return mode == MinMaxMode::Constant ? constantMax : constantMin + (constantMax - constantMin) * t;
+  }
 };
 
 }  // namespace engine

@@ -55,7 +55,8 @@ void LineRenderer::Collect(DrawList& out, const Camera& camera) {
     Color ca = Color::Lerp(startColor, endColor, fa) * tint, cb = Color::Lerp(startColor, endColor, fb) * tint;
     Vector2 u0 = MaterialUV(mat.get(), {fa, 1}), u1 = MaterialUV(mat.get(), {fb, 1});
     Vector2 u2 = MaterialUV(mat.get(), {fb, 0}), u3 = MaterialUV(mat.get(), {fa, 0});
-    DrawVertex q[4] = {{a + side * wa, u0, ca}, {b + side * wb, u1, cb}, {b - side * wb, u2, cb}, {a - side * wa, u3, ca}};
+    DrawVertex q[4] = {
+        {a + side * wa, u0, ca}, {b + side * wb, u1, cb}, {b - side * wb, u2, cb}, {a - side * wa, u3, ca}};
     out.AddQuad(state, q);
   }
 }

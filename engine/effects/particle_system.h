@@ -65,13 +65,13 @@ class ParticleSystem : public Behaviour {
   std::vector<ParticleBurst> bursts;
 
   ParticleShape shape = ParticleShape::Cone;
-  float radius = 1;   // sphere, cone base
-  float angle = 25;   // cone half-angle, degrees, about the object's +z
+  float radius = 1;  // sphere, cone base
+  float angle = 25;  // cone half-angle, degrees, about the object's +z
   Vector3 boxSize{1, 1, 1};
 
-  Gradient colorOverLifetime;      // no keys: white
+  Gradient colorOverLifetime;       // no keys: white
   AnimationCurve sizeOverLifetime;  // no keys: 1
-  Vector3 velocityOverLifetime;    // in the simulation space
+  Vector3 velocityOverLifetime;     // in the simulation space
 
   // Starts playing; from the beginning (cleared, reseeded) unless it was only paused.
   void Play(bool withChildren = true);
@@ -108,7 +108,7 @@ class ParticleSystem : public Behaviour {
 
   State state_ = State::Stopped;
   bool emitting_ = false;
-  float time_ = 0;  // into the current cycle
+  float time_ = 0;        // into the current cycle
   double emitCarry_ = 0;  // particles owed by the rate, fractional
   uint32_t rng_ = 1;
   std::vector<Particle> particles_;

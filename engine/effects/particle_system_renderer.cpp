@@ -29,7 +29,8 @@ void ParticleSystemRenderer::Collect(DrawList& out, const Camera& camera) {
     Vector3 c = local ? toWorld.MultiplyPoint3x4(p.position) : p.position;
     Vector3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
     Color col = p.color * tint;
-    DrawVertex q[4] = {{c - r + u, uv[0], col}, {c + r + u, uv[1], col}, {c + r - u, uv[2], col}, {c - r - u, uv[3], col}};
+    DrawVertex q[4] = {
+        {c - r + u, uv[0], col}, {c + r + u, uv[1], col}, {c + r - u, uv[2], col}, {c - r - u, uv[3], col}};
     out.AddQuad(state, q);
   }
 }

@@ -1,6 +1,4 @@
 // The waypoint path mover (stop, loop, ping-pong, start by name) and rotation about a local axis.
-#include "engine/effects/path_mover.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/core/game_object.h"
@@ -8,6 +6,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/effects/axis_rotator.h"
+#include "engine/effects/path_mover.h"
 #include "tests/engine/effects/effects_scene.h"
 
 namespace engine {
@@ -24,8 +23,8 @@ TEST_F(EffectsScene, PathMoverPositionsAlongTheWaypoints) {
   };
   // Waypoints (0,0) (4,0) (4,2) at 4 units per second: the corner at 1 s, the end at 1.5 s.
   const Case cases[] = {
-      {PathEndMode::Stop, 0.5, {2, 0, 0}, true},   {PathEndMode::Stop, 1.25, {4, 1, 0}, true},
-      {PathEndMode::Stop, 3, {4, 2, 0}, false},    {PathEndMode::Loop, 1.75, {1, 0, 0}, true},
+      {PathEndMode::Stop, 0.5, {2, 0, 0}, true},      {PathEndMode::Stop, 1.25, {4, 1, 0}, true},
+      {PathEndMode::Stop, 3, {4, 2, 0}, false},       {PathEndMode::Loop, 1.75, {1, 0, 0}, true},
       {PathEndMode::PingPong, 1.75, {4, 1, 0}, true}, {PathEndMode::PingPong, 2.5, {2, 0, 0}, true},
   };
   for (const Case& c : cases) {

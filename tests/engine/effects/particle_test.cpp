@@ -1,7 +1,5 @@
 // Particle simulation: the same seed gives the same particles, emission counts by rate, bursts and
 // limits, lifetimes, colour and size over life, stepping at time scale 0, world versus local space.
-#include "engine/effects/particle_system.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,8 +7,9 @@
 #include "engine/assets/template.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
-#include "engine/effects/particle_system_renderer.h"
 #include "engine/core/transform.h"
+#include "engine/effects/particle_system.h"
+#include "engine/effects/particle_system_renderer.h"
 #include "tests/engine/effects/effects_scene.h"
 
 namespace engine {

@@ -56,8 +56,8 @@ TEST_F(EffectPixels, ThickLineCoversItsWidthAndLength) {
     int x, y;
     bool lit;
   };
-  for (Case c : {Case{50, 50, true}, Case{21, 45, true}, Case{78, 54, true}, Case{50, 56, false},
-                 Case{50, 43, false}, Case{18, 50, false}, Case{82, 50, false}})
+  for (Case c : {Case{50, 50, true}, Case{21, 45, true}, Case{78, 54, true}, Case{50, 56, false}, Case{50, 43, false},
+                 Case{18, 50, false}, Case{82, 50, false}})
     EXPECT_EQ(Lit(c.x, c.y), c.lit) << c.x << "," << c.y;
 
   fb_.Clear({0, 0, 0, 255});
