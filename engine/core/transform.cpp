@@ -76,6 +76,16 @@ void Transform::Rotate(Vector3 eulers, Space relativeTo) {
   }
 }
 
+void Transform::Rotate(Vector3 axis, float degrees, Space relativeTo) {
+  if (axis.sqrMagnitude() == 0) return;
+  Quaternion r = Quaternion::AngleAxis(degrees, axis.normalized());
+  if (relativeTo == Space::Self) {
+    set_localRotation((localRotation_ * r).normalized());
+  } else {
+    set_rotation((r * rotation()).normalized());
+  }
+}
+
 void Transform::LookAt(Vector3 target, Vector3 worldUp) {
   Vector3 f = (target - position()).normalized();
   if (f.sqrMagnitude() == 0) return;

@@ -60,6 +60,8 @@ class Transform : public Component {
 
   void Translate(Vector3 d, Space relativeTo = Space::Self);
   void Rotate(Vector3 eulers, Space relativeTo = Space::Self);
+  // About `axis` (the object's own axis in Self, a world axis in World) by `degrees`.
+  void Rotate(Vector3 axis, float degrees, Space relativeTo = Space::Self);
   void LookAt(Vector3 target, Vector3 worldUp = Vector3::up());
 
   Transform* parent() const { return parent_; }

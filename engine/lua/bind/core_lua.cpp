@@ -95,6 +95,7 @@ void Translate1(Transform& t, Vector3 d) { t.Translate(d); }
 void TranslateXYZ(Transform& t, float x, float y, float z) { t.Translate(Vector3(x, y, z)); }
 void Rotate1(Transform& t, Vector3 e) { t.Rotate(e); }
 void RotateXYZ(Transform& t, float x, float y, float z) { t.Rotate(Vector3(x, y, z)); }
+void RotateIn(Transform& t, Vector3 e, Space s) { t.Rotate(e, s); }
 void LookAt1(Transform& t, Vector3 target) { t.LookAt(target); }
 void LookAtTransform(Transform& t, Transform* target) {
   if (target) t.LookAt(target->position());
@@ -126,7 +127,7 @@ void RegisterTransform(LuaState& lua) {
       .Method<&Transform::GetChild>("GetChild")
       .Method<&Transform::Find>("Find")
       .Method<&Translate1, &Transform::Translate, &TranslateXYZ>("Translate")
-      .Method<&Rotate1, &Transform::Rotate, &RotateXYZ>("Rotate")
+      .Method<&Rotate1, &RotateIn, &RotateXYZ>("Rotate")
       .Method<&LookAt1, &LookAtTransform, &Transform::LookAt>("LookAt")
       .Method<&Transform::SetPositionAndRotation>("SetPositionAndRotation")
       .Method<&Transform::TransformPoint>("TransformPoint")

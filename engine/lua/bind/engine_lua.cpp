@@ -15,6 +15,9 @@
 #ifdef QV_HAVE_VIDEO_LUA
 #include "engine/video/lua/video_lua.h"
 #endif
+#ifdef QV_HAVE_EFFECTS_LUA
+#include "engine/effects/lua/effects_lua.h"
+#endif
 
 namespace engine {
 
@@ -37,6 +40,9 @@ void RegisterEngineBindings(LuaState& lua) {
 #endif
 #ifdef QV_HAVE_VIDEO_LUA
   RegisterVideoBindings(lua);
+#endif
+#ifdef QV_HAVE_EFFECTS_LUA
+  RegisterEffectsBindings(lua);
 #endif
 }
 

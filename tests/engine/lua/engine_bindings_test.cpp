@@ -49,6 +49,23 @@ TEST_F(EngineBindings, DestroyedSceneObjectReadsAsNilAfterTheFrame) {
       "assert(not ok and err:find('attempt to use a destroyed Transform'), err)");
 }
 
+TEST_F(EngineBindings, ScriptsDriveParticlesLinesAndAnimatorStates) {
+  lua_->DoString(
+      "local ps = GameObject.New('fx'):AddComponent('ParticleSystem')\n"
+      "ps:Stop(true, true) ps.rateOverTime = 10\n"
+      "ps:Simulate(1)\n"
+      "assert(ps.particleCount == 10, ps.particleCount)\n"
+      "assert(not ps.isPlaying) ps:Play() assert(ps.isPlaying)\n"
+      "local line = GameObject.New('line'):AddComponent('LineRenderer')\n"
+      "line.positionCount = 3 line:SetPosition(2, Vector3.New(1, 2, 3))\n"
+      "assert(line:GetPosition(2).y == 2)\n"
+      "line.sortingOrder = 7 assert(line.sortingOrder == 7)\n"
+      "local anim = GameObject.New('anim'):AddComponent('Animator')\n"
+      "anim.updateMode = AnimatorUpdateMode.UnscaledTime\n"
+      "assert(anim.updateMode == AnimatorUpdateMode.UnscaledTime and not anim:HasState('heiping'))\n"
+      "assert(anim:GetCurrentAnimatorStateInfo(0).name == '')");
+}
+
 TEST_F(EngineBindings, ScriptsPickCollidersThroughCameraRays) {
   RegisterUiTypes();  // Camera by name
   lua_->DoString(
