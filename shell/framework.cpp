@@ -6,6 +6,7 @@
 #include "data/data_types.h"
 #include "engine/assets/asset_types.h"
 #include "engine/audio/audio_types.h"
+#include "engine/effects/effects_types.h"
 #include "engine/lua/bind/engine_lua.h"
 #include "engine/physics/physics_types.h"
 #include "engine/ui/ui_types.h"
@@ -52,6 +53,7 @@ void RegisterAllTypes() {
   engine::RegisterAudioTypes();
   engine::RegisterUiTypes();
   engine::RegisterPhysicsTypes();
+  engine::RegisterEffectsTypes();
   RegisterShellBaseTypes();
   RegisterDataTypes();
   RegisterAssetsTypes();
