@@ -75,6 +75,7 @@ struct Client::Impl {
   int setupExitCode = 1;  // what a failed Setup exits with
   int retriesLeft = 0;
   bool runScriptDone = false;
+  bool exitNotified = false;  // --exit-on saw its notification
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
   ~Impl() {
@@ -195,6 +196,7 @@ void Client::Impl::ObserveFramework() {
     if (m.Body.has_value()) body = BodyText(m.Body);
     events.Notify(m.Name, body, main);
     if (!main) return;
+    if (!o.exitOn.empty() && m.Name == o.exitOn) exitNotified = true;
     // Unattended runs answer the loading screen as a player would, on the next frame.
     if (m.Name == "UpdateAsk" && o.autoConfirm) {
       engine::Player::Post([this] { presenter->PressConfirm(); });
@@ -244,6 +246,7 @@ std::string Client::Impl::Loop() {
     if (g_stop.load()) return "signal";
     if (player->quitRequested() || engine::Application::isQuitRequested()) return "quit";
     if (o.exitAfterInit && GameManager::initialize) return "initialized";
+    if (exitNotified) return "notified";
     if (o.maxFrames > 0 && engine::Time::frameCount() >= o.maxFrames) return "max-frames";
     if (o.maxSeconds > 0 &&
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= o.maxSeconds)

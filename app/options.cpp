@@ -62,6 +62,7 @@ ParseResult ParseClientOptions(int argc, const char* const* argv) {
   app.add_option("--max-frames", o.maxFrames, "Stop after N frames")->check(CLI::NonNegativeNumber);
   app.add_option("--max-seconds", o.maxSeconds, "Stop after S seconds of real time")->check(CLI::NonNegativeNumber);
   app.add_flag("--exit-after-init", o.exitAfterInit, "Stop once the scripts have started (Game.OnInitOK)");
+  app.add_option("--exit-on", o.exitOn, "Stop after the frame in which this notification was sent (UpdateFailure, ...)");
   app.add_option("--run-script", o.runScript, "After the scripts started, run this Lua file")->check(CLI::ExistingFile);
   app.add_option("--screenshot", o.screenshot, "Write the last frame as PNG when the client stops");
   app.add_option("--audio-out", o.audioOut, "Write the mixed audio as a WAV file when the client stops");

@@ -25,6 +25,7 @@ struct ClientOptions {
   int maxFrames = 0;      // 0: no limit
   double maxSeconds = 0;  // 0: no limit
   bool exitAfterInit = false;
+  std::string exitOn;  // stop once a notification of this name was routed on the main thread
   std::string runScript;
   std::string screenshot;
   std::string audioOut;  // the mixer's output as a WAV file, written when the client ends

@@ -130,10 +130,9 @@ TEST_F(GameUpdateTest, SignedReleaseUpdatesAndATamperedListIsRefused) {
     std::vector<std::string> args =
         ClientArgs(app_, persistent, server->url(), scratch_ / (std::string(c.name) + ".jsonl"));
     args.insert(args.end(), {"--update-key", key + ".pub"});
-    // A refused update waits for the player's retry: the frame limit ends the run. Frames that draw
-    // nothing take well under a millisecond, so the limit leaves the refusal time to arrive over the
-    // network; the signed run ends at the scripts' start.
-    if (c.tampered) args.insert(args.end(), {"--max-frames", "3000"});
+    // A refused update waits for the player's retry: the run ends at the refusal; the signed run ends
+    // at the scripts' start.
+    if (c.tampered) args.insert(args.end(), {"--exit-on", "UpdateFailure"});
     const std::string accessBefore = server->AccessLog();
     ClientRun run = RunClient(args, c.name);
     const std::string trace = run.events.Summary() + run.err;
