@@ -140,7 +140,9 @@ std::shared_ptr<RenderTexture> RenderTexture::GetTemporary(int width, int height
   return rt;
 }
 
-void RenderTexture::ReleaseTemporary(const std::shared_ptr<RenderTexture>& rt) {
+void RenderTexture::ReleaseTemporary(const std::shared_ptr<RenderTexture>& target) {
+  // A copy: `target` may be an element of the active list itself, which the erase below destroys.
+  const std::shared_ptr<RenderTexture> rt = target;
   if (!rt) return;
   TempPool& p = Pool();
   auto it = std::find(p.active.begin(), p.active.end(), rt);

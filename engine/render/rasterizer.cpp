@@ -259,7 +259,7 @@ void DrawTriangle(FrameBuffer& fb, const RasterVertex (&in)[3], const DrawState&
   float wv[3];
   for (int i = 0; i < 3; ++i) wv[i] = flatW ? 1 : v[i]->invW;
   // Planes: u, v (times invW when perspective), invW, r, g, b, a.
-  float P[7][3];
+  float P[7][3] = {};  // colour planes stay unused with a flat colour
   plane(v[0]->uv.x * wv[0], v[1]->uv.x * wv[1], v[2]->uv.x * wv[2], P[0][0], P[0][1], P[0][2]);
   plane(v[0]->uv.y * wv[0], v[1]->uv.y * wv[1], v[2]->uv.y * wv[2], P[1][0], P[1][1], P[1][2]);
   plane(wv[0], wv[1], wv[2], P[2][0], P[2][1], P[2][2]);
