@@ -127,7 +127,7 @@ void GameManager::BeginDownload(const std::string& url, const std::string& file)
     return;
   }
   ThreadEvent ev{std::string(NotiConst::UPDATE_DOWNLOAD), {url, file}};
-  if (AppConst::UpdateParallel > 1) ev.evParams.emplace_back(true);  // beside the others, own watchdog
+  if (AppConst::UpdateParallel > 1) ev.evParams.emplace_back(AppConst::UpdateParallel);  // the in-flight limit
   // The inbox, not this component, receives the report: it may come after the manager is gone.
   std::shared_ptr<DownloadInbox> inbox = update_->inbox();
   tm->AddEvent(std::move(ev), [inbox](const NotiData& d) { HotUpdate::OnThreadCompleted(*inbox, d); });

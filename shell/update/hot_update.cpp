@@ -790,7 +790,9 @@ engine::Task HotUpdate::DownloadParallel(std::vector<std::pair<std::string, std:
     std::string remoteMd5, fileUrl, url;
     int failures = 0;
   };
-  const size_t limit = static_cast<size_t>(std::max(1, AppConst::UpdateParallel));
+  // Every file is queued at once: the worker keeps AppConst::UpdateParallel of them in flight and starts
+  // the next the moment one ends, so the transfers do not wait for frames.
+  const size_t limit = files.size();
   std::map<std::string, Transfer> inFlight;  // by local path
   std::vector<std::string> order;            // local paths in list order, for handling
   size_t next = 0;

@@ -47,6 +47,15 @@ struct ThreadManager::Core : std::enable_shared_from_this<ThreadManager::Core> {
   };
   std::map<std::string, Slot> slots;  // guarded by mu
   std::vector<Lane> lanes;            // guarded by mu
+  // Queued beyond the limit; each starts the moment a transfer ends, not at a frame. Guarded by mu.
+  std::deque<std::pair<std::string, std::string>> waiting;  // url, path
+  size_t parallelLimit = 1;
+  size_t starting = 0;  // taken from `waiting`, slot not made yet
+  size_t RunningLocked() const {
+    size_t n = starting;
+    for (const auto& [path, slot] : slots) n += slot.lane != kNoLane ? 1 : 0;
+    return n;
+  }
 
   std::atomic<int> timeOut{10};
   std::atomic<bool> stopping{false};
@@ -55,7 +64,9 @@ struct ThreadManager::Core : std::enable_shared_from_this<ThreadManager::Core> {
   void Dispatch(const ThreadEvent& ev);
   void OnExtractThread(const ThreadEvent& ev);
   void OnDownloadFile(const ThreadEvent& ev);
-  void OnDownloadParallel(const std::string& url, const std::string& path);
+  void QueueParallel(const std::string& url, const std::string& path, size_t limit);
+  void StartWaiting();
+  void OnDownloadParallel(const std::string& url, const std::string& path, bool fromWaiting = false);
   void OnSlotProgress(const std::string& path, int64_t received);
   void OnSlotCompleted(const std::string& path);
   void OnLaneTimeOver(size_t lane);
@@ -122,8 +133,8 @@ void ThreadManager::Core::OnDownloadFile(const ThreadEvent& ev) {
   std::string url = Text(ev.evParams[0]);
   std::string path = Text(ev.evParams[1]);
   if (ev.evParams.size() > 2) {
-    if (auto* parallel = std::any_cast<bool>(&ev.evParams[2]); parallel && *parallel) {
-      OnDownloadParallel(url, path);
+    if (auto* limit = std::any_cast<int>(&ev.evParams[2]); limit && *limit > 1) {
+      QueueParallel(url, path, static_cast<size_t>(*limit));
       return;
     }
   }
@@ -169,12 +180,41 @@ void ThreadManager::Core::OnDownloadFile(const ThreadEvent& ev) {
   }
 }
 
-void ThreadManager::Core::OnDownloadParallel(const std::string& url, const std::string& path) {
+void ThreadManager::Core::QueueParallel(const std::string& url, const std::string& path, size_t limit) {
+  {
+    std::lock_guard lock(mu);
+    parallelLimit = limit;
+    EndSlotLocked(path);  // a retry replaces the stalled transfer of the same file
+    std::erase_if(waiting, [&](const auto& w) { return w.second == path; });
+    if (RunningLocked() >= parallelLimit) {
+      waiting.emplace_back(url, path);
+      return;
+    }
+  }
+  OnDownloadParallel(url, path);
+}
+
+void ThreadManager::Core::StartWaiting() {
+  for (;;) {
+    std::pair<std::string, std::string> next;
+    {
+      std::lock_guard lock(mu);
+      if (waiting.empty() || RunningLocked() >= parallelLimit) return;
+      next = std::move(waiting.front());
+      waiting.pop_front();
+      ++starting;
+    }
+    OnDownloadParallel(next.first, next.second, true);
+  }
+}
+
+void ThreadManager::Core::OnDownloadParallel(const std::string& url, const std::string& path, bool fromWaiting) {
   QAMWebClient client(10);
   std::weak_ptr<Core> weak = weak_from_this();
   std::shared_ptr<Calculagraph> dog;
   {
     std::lock_guard lock(mu);
+    if (fromWaiting) --starting;
     EndSlotLocked(path);  // a retry replaces the stalled transfer of the same file
     size_t lane = 0;
     while (lane < lanes.size() && !lanes[lane].path.empty()) ++lane;
@@ -246,6 +286,7 @@ void ThreadManager::Core::OnSlotCompleted(const std::string& path) {
   }
   engine::Log::Info("文件下载完成:" + path);
   OnSyncEvent(NotiData(std::string(NotiConst::UPDATE_DOWNLOAD), path));
+  StartWaiting();
 }
 
 void ThreadManager::Core::OnLaneTimeOver(size_t lane) {
@@ -273,6 +314,7 @@ void ThreadManager::Core::OnLaneTimeOver(size_t lane) {
   }
   if (cb) cb(NotiData(std::string(NotiConst::THREAD_FAILURE), StalledTransfer{path}));
   AppFacade::Instance().SendMessageCommand(std::string(NotiConst::THREAD_FAILURE), std::string("Error"));
+  StartWaiting();
 }
 
 void ThreadManager::Core::OnProgress(int64_t received) {
@@ -327,6 +369,7 @@ void ThreadManager::Core::StopTimer() {
     std::lock_guard lock(mu);
     idle.swap(lanes);
     for (auto& [path, slot] : slots) slot.lane = kNoLane;
+    waiting.clear();  // an update that ended starts nothing more
   }
   for (Lane& l : idle) {
     l.dog->RemoveTimeOver(l.caller);
