@@ -146,7 +146,7 @@ bool Client::Impl::Setup(std::string& error) {
   player = std::make_unique<engine::Player>(
       o.virtualClock ? std::unique_ptr<engine::Clock>(std::make_unique<engine::VirtualClock>(1.0 / 60)) : nullptr);
   engine::AudioMixer::Install(*player);
-  InstallFramework({o.updateUrl, o.dataRoot, o.key, o.noUpdate, o.updateKey, o.noSpaceCheck});
+  InstallFramework({o.updateUrl, o.dataRoot, o.key, o.noUpdate, o.updateKey, o.noSpaceCheck, o.updateParallel});
   if (o.headless) {
     presenter = MakeHeadlessPresenter(events);
   } else {

@@ -54,6 +54,7 @@ void ApplyOverrides(const FrameworkSettings& s) {
   if (s.noUpdate) AppConst::IsUpdate = false;
   if (!s.updateKey.empty()) AppConst::UpdateKeyFile = s.updateKey;
   if (s.noSpaceCheck) AppConst::UpdateSpaceCheck = false;
+  AppConst::UpdateParallel = s.updateParallel;
   if (!s.dataRoot.empty()) {
     std::string root = s.dataRoot;
     if (root.back() != '/') root.push_back('/');

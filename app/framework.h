@@ -13,6 +13,7 @@ struct FrameworkSettings {
   bool noUpdate = false;      // AppConst.IsUpdate = false: skip the hot update
   std::string updateKey;      // AppConst::UpdateKeyFile
   bool noSpaceCheck = false;  // AppConst::UpdateSpaceCheck = false
+  int updateParallel = 1;     // AppConst::UpdateParallel
 };
 
 void InstallFramework(const FrameworkSettings& settings);

@@ -74,6 +74,9 @@ ParseResult ParseClientOptions(int argc, const char* const* argv) {
                  "Ed25519 public key (PEM): the update's version.txt and files.txt must be signed with it")
       ->check(CLI::ExistingFile);
   app.add_flag("--no-update-space-check", o.noSpaceCheck, "Do not compare the update's size with the free space");
+  app.add_option("--update-parallel", o.updateParallel,
+                 "Hot-update transfers kept in flight at once (default 1: one file after another)")
+      ->check(CLI::Range(1, 64));
   app.add_flag("--virtual-clock", o.virtualClock, "Fixed 1/60 s frames without sleeping (tests)");
   app.add_flag("--dump-api", o.dumpApi, "Print the script API reference (Markdown) and exit");
 

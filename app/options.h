@@ -36,6 +36,7 @@ struct ClientOptions {
   bool noUpdate = false;      // AppConst.IsUpdate = false
   std::string updateKey;      // public key the update's control files must be signed with; empty: none
   bool noSpaceCheck = false;  // AppConst::UpdateSpaceCheck = false
+  int updateParallel = 1;     // AppConst::UpdateParallel
   bool virtualClock = false;  // fixed 1/60 s frames without sleeping (tests)
 };
 

@@ -355,7 +355,7 @@ std::atomic<Util::ScriptCaller> g_scriptCaller{nullptr};
 void Util::SetScriptCaller(ScriptCaller caller) { g_scriptCaller.store(caller); }
 
 Util::ScriptResults Util::CallMethod(std::string_view module, std::string_view func,
-                                     const std::vector<engine::LuaValue>& args) {
+                                     engine::LuaArgs args) {
   ScriptCaller caller = g_scriptCaller.load();
   if (caller == nullptr) return std::nullopt;
   return caller(module, func, args);

@@ -41,12 +41,12 @@ class Util {
   // The script host's native-to-script call, installed by the shell when its script host is created
   // (this layer cannot link the shell). Null uninstalls.
   using ScriptCaller = ScriptResults (*)(std::string_view module, std::string_view func,
-                                         const std::vector<engine::LuaValue>& args);
+                                         engine::LuaArgs args);
   static void SetScriptCaller(ScriptCaller caller);
   // Calls the global script function `module`.`func` with `args` through the installed caller; none,
   // calling nothing, when none is installed or the host has no such function. Main thread.
   static ScriptResults CallMethod(std::string_view module, std::string_view func,
-                                  const std::vector<engine::LuaValue>& args = {});
+                                  engine::LuaArgs args = {});
 
   // Created empty and never used further; kept for scripts.
   static std::vector<std::string> luaPaths;

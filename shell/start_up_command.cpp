@@ -22,7 +22,7 @@ namespace {
 
 // Util.CallMethod reaches the script host through this; the data layer cannot call it directly.
 Util::ScriptResults CallThroughHost(std::string_view module, std::string_view func,
-                                    const std::vector<engine::LuaValue>& args) {
+                                    engine::LuaArgs args) {
   return CallScriptMethod(module, func, args);
 }
 

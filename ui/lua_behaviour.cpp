@@ -218,7 +218,7 @@ std::string LuaBehaviour::Types() {
   return "LuaBehaviour";
 }
 
-ScriptResults LuaBehaviour::CallMethod(std::string_view func, const std::vector<LuaValue>& args) {
+ScriptResults LuaBehaviour::CallMethod(std::string_view func, engine::LuaArgs args) {
   return CallScriptMethod(gameObject()->name(), func, args);
 }
 

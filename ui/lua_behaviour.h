@@ -95,7 +95,7 @@ class LuaBehaviour : public View {
   static std::string Types();
 
   // Calls "<object name>.<func>" through the script host; none when the host is not running.
-  ScriptResults CallMethod(std::string_view func, const std::vector<engine::LuaValue>& args = {});
+  ScriptResults CallMethod(std::string_view func, engine::LuaArgs args = {});
 
  protected:
   void OnDestroy() override;

@@ -9,7 +9,7 @@
 #
 # Settings (environment): BUILD_DIR (default build), RUNS (cold-start runs, 7), UPDATE_RUNS (3),
 # PAYLOAD_FILES (changed asset bundles in the update, 40), PAYLOAD_KB (size of each, 128),
-# NO_BUILD=1 (use the programs already built).
+# UPDATE_PARALLEL (qvclient's --update-parallel, 1), NO_BUILD=1 (use the programs already built).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -19,6 +19,7 @@ RUNS=${RUNS:-7}
 UPDATE_RUNS=${UPDATE_RUNS:-3}
 PAYLOAD_FILES=${PAYLOAD_FILES:-40}
 PAYLOAD_KB=${PAYLOAD_KB:-128}
+UPDATE_PARALLEL=${UPDATE_PARALLEL:-1}
 CLIENT_LIMIT=30  # seconds: --max-seconds of every qvclient run, so a stuck client cannot hang the bench
 
 QVCLIENT=$BUILD/app/qvclient
@@ -267,7 +268,7 @@ run_client() {
   local persist=$1 url=$2 events=$3
   "$QVCLIENT" --app-dir "$OUT/app" --persistent-dir "$persist" --update-url "$url" --event-log "$events" \
     --auto-confirm --exit-after-init --max-seconds "$CLIENT_LIMIT" --run-script "$OUT/check.lua" \
-    >/dev/null 2>"$events.stderr" || die "qvclient failed; see $events.stderr"
+    --update-parallel "$UPDATE_PARALLEL" >/dev/null 2>"$events.stderr" || die "qvclient failed; see $events.stderr"
   grep -q '"function":"Game.OnInitOK"' "$events" || die "qvclient did not reach Game.OnInitOK; see $events"
   if grep -q '"level":"error"' "$events"; then die "qvclient logged an error; see $events"; fi
 }
@@ -370,7 +371,7 @@ main() {
   bytes=$(cd "$OUT/www/next/1000" && xargs du -cb <"$OUT/run/changed.txt" | tail -1 | cut -f1)
   client=$(update_client | median)
   base=$(update_baseline | median)
-  echo "update of $n files ($((bytes / 1024)) KiB), median of $UPDATE_RUNS: qvclient $(ms "$client") in" \
+  echo "update of $n files ($((bytes / 1024)) KiB, $UPDATE_PARALLEL in flight), median of $UPDATE_RUNS: qvclient $(ms "$client") in" \
     "$(median <"$OUT/run/update-frames.txt") frames, curl + md5sum $(ms "$base")"
   echo "update: $(ratio "$client" "$base") x"
 }

@@ -323,23 +323,7 @@ void DocProperty(LuaClassInfo* info, const char* name, LuaTypeNamer type, bool w
   table[name] = LuaPropertyDoc{type, writable, info->id};
 }
 
-UdHeader* ToUd(LuaContext* c, lua_State* L, int idx) {
-  if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) < sizeof(UdHeader)) return nullptr;
-  auto* h = static_cast<UdHeader*>(lua_touserdata(L, idx));
-  if (h->magic != kUdMagic) return nullptr;
-  LuaClassInfo* ci = c->Class(h->class_id);
-  if (!ci || !lua_getmetatable(L, idx)) return nullptr;
-  const void* mt = lua_topointer(L, -1);
-  lua_pop(L, 1);
-  return mt == ci->meta_ptr ? h : nullptr;
-}
-
-void* UdPointer(LuaContext* c, UdHeader* h, int target) {
-  LuaClassInfo* ci = c->Class(h->class_id);
-  if (ci->object_kind) {
-    auto* u = reinterpret_cast<ObjectUd*>(h);
-    return u->link ? u->link->object : nullptr;
-  }
+void* UdPointerSlow(LuaContext* c, UdHeader* h, int target) {
   auto* u = reinterpret_cast<SharedUd*>(h);
   void* p = u->ptr;
   for (int id = h->class_id; id != target;) {
@@ -401,17 +385,25 @@ void ThrowInvalidArgs(LuaContext* c, lua_State* L, int base, int self_class) {
   throw LuaArgError("invalid arguments to '" + OpName(L) + "' (" + types + ")");
 }
 
-int RunGuarded(lua_State* L, int (*impl)(LuaContext*, lua_State*)) {
-  int r = -1;
+void PushCaught(lua_State* L) {
   try {
-    r = impl(UpContext(L), L);
+    throw;
   } catch (const LuaError& e) {
     lua_pushlstring(L, e.message().data(), e.message().size());
   } catch (const std::exception& e) {
     lua_pushstring(L, e.what());
   }
-  if (r < 0) return RaiseWithPosition(L);
-  return r;
+}
+
+int RaisePending(lua_State* L) { return RaiseWithPosition(L); }
+
+int RunGuarded(lua_State* L, int (*impl)(LuaContext*, lua_State*)) {
+  try {
+    return impl(UpContext(L), L);
+  } catch (const std::exception&) {
+    PushCaught(L);
+  }
+  return RaiseWithPosition(L);
 }
 
 int MatchBound(LuaContext* c, lua_State* L, int idx, int cls, int nil_score) {

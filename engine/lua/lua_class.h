@@ -77,9 +77,12 @@ using SelfType = std::conditional_t<std::is_base_of_v<Declared, T>, T, Declared>
 
 template <class S>
 S* SelfAt(LuaContext* c, lua_State* L) {
-  UdHeader* h = ToUd(c, L, 1);
   const int cls = ClassIdOf<S>();
-  if (!h || !c->Class(h->class_id)->IsA(cls)) ThrowExpected(c, L, 1, ClassName(c, cls));
+  UdHeader* h = ExactUd(c, L, 1, cls);
+  if (!h) {
+    h = ToUd(c, L, 1);
+    if (!h || !c->Class(h->class_id)->IsA(cls)) ThrowExpected(c, L, 1, ClassName(c, cls));
+  }
   void* p = UdPointer(c, h, cls);
   if (!p) ThrowDestroyed(c, L, 1);
   return CastBound<S>(p);
@@ -130,6 +133,25 @@ struct Op {
     return s > 0;
   }
 
+  // Whether the call fits at all (Score > 0) without ranking it: a number is a number for a floating
+  // parameter, whole or not.
+  static bool Fits(LuaContext* c, lua_State* L, int base, int n) {
+    if (n != static_cast<int>(kArity)) return false;
+    return FitsAll(c, L, base, std::make_index_sequence<kArity>{});
+  }
+  template <size_t... I>
+  static bool FitsAll(LuaContext* c, lua_State* L, int base, std::index_sequence<I...>) {
+    (void)c, (void)L, (void)base;
+    return (FitsOne<std::tuple_element_t<I, Params>>(c, L, base + static_cast<int>(I)) && ...);
+  }
+  template <class P>
+  static bool FitsOne(LuaContext* c, lua_State* L, int idx) {
+    if constexpr (std::is_floating_point_v<std::remove_cv_t<std::remove_reference_t<P>>>)
+      return lua_type(L, idx) == LUA_TNUMBER;
+    else
+      return LuaTypeOf<P>::Match(c, L, idx) > 0;
+  }
+
   static int Invoke(LuaContext* c, lua_State* L, int base) {
     return InvokeAll(c, L, base, std::make_index_sequence<kArity>{});
   }
@@ -163,29 +185,46 @@ struct Op {
 
 // Raises "invalid arguments to 'Class.Op' (...)" (or the self error when the instance is the problem).
 [[noreturn]] void ThrowInvalidArgs(LuaContext* c, lua_State* L, int base, int self_class);
-// Runs a bound operation; C++ exceptions become a Lua error once the C++ frames are gone.
+// Pushes the message of the exception being handled; call only inside a catch block.
+void PushCaught(lua_State* L);
+// Raises the pushed message with the calling script's position; call once the C++ frames are gone.
+int RaisePending(lua_State* L);
+// Runs a hand-written operation under the same guard.
 int RunGuarded(lua_State* L, int (*impl)(LuaContext*, lua_State*));
 
 template <bool kMethod, class T, auto... Fs>
 int DispatchImpl(LuaContext* c, lua_State* L) {
-  using ScoreFn = int (*)(LuaContext*, lua_State*, int, int);
-  using InvokeFn = int (*)(LuaContext*, lua_State*, int);
-  static constexpr ScoreFn kScores[] = {&Op<Fs, kMethod, T>::Score...};
-  static constexpr InvokeFn kInvokes[] = {&Op<Fs, kMethod, T>::Invoke...};
   const int base = kMethod ? 2 : 1;
   const int n = lua_gettop(L) - base + 1;
-  int best = -1, best_score = -1;
-  for (size_t i = 0; i < sizeof...(Fs); ++i) {
-    int s = kScores[i](c, L, base, n);
-    if (s > best_score) best_score = s, best = static_cast<int>(i);
+  if constexpr (sizeof...(Fs) == 1) {
+    // One overload: no scoring table, the check and the call inline into this function.
+    if (!(Op<Fs, kMethod, T>::Fits(c, L, base, n) && ...)) ThrowInvalidArgs(c, L, base, kMethod ? ClassIdOf<T>() : -1);
+    return (Op<Fs, kMethod, T>::Invoke(c, L, base), ...);
+  } else {
+    using ScoreFn = int (*)(LuaContext*, lua_State*, int, int);
+    using InvokeFn = int (*)(LuaContext*, lua_State*, int);
+    static constexpr ScoreFn kScores[] = {&Op<Fs, kMethod, T>::Score...};
+    static constexpr InvokeFn kInvokes[] = {&Op<Fs, kMethod, T>::Invoke...};
+    int best = -1, best_score = -1;
+    for (size_t i = 0; i < sizeof...(Fs); ++i) {
+      int s = kScores[i](c, L, base, n);
+      if (s > best_score) best_score = s, best = static_cast<int>(i);
+    }
+    if (best < 0) ThrowInvalidArgs(c, L, base, kMethod ? ClassIdOf<T>() : -1);
+    return kInvokes[best](c, L, base);
   }
-  if (best < 0) ThrowInvalidArgs(c, L, base, kMethod ? ClassIdOf<T>() : -1);
-  return kInvokes[best](c, L, base);
 }
 
+// C++ exceptions become a Lua error once the C++ frames are gone. The guard sits in each operation's own
+// C function so the success path makes no indirect call.
 template <bool kMethod, class T, auto... Fs>
 int Dispatch(lua_State* L) {
-  return RunGuarded(L, &DispatchImpl<kMethod, T, Fs...>);
+  try {
+    return DispatchImpl<kMethod, T, Fs...>(UpContext(L), L);
+  } catch (const std::exception&) {
+    PushCaught(L);
+  }
+  return RaisePending(L);
 }
 
 // Property accessors. G: data member, member getter, free getter taking the instance; S: data member,

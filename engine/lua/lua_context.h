@@ -97,11 +97,40 @@ inline LuaContext* UpContext(lua_State* L) { return static_cast<LuaContext*>(lua
 // The context of any thread of a state (registry lookup; for code without an upvalue).
 LuaContext* ContextOf(lua_State* L);
 
-// Our userdata at idx, or null for anything else.
-UdHeader* ToUd(LuaContext* c, lua_State* L, int idx);
+// Our userdata at idx, or null for anything else. Inline: every bound operation checks its instance.
+inline UdHeader* ToUd(LuaContext* c, lua_State* L, int idx) {
+  if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) < sizeof(UdHeader)) return nullptr;
+  auto* h = static_cast<UdHeader*>(lua_touserdata(L, idx));
+  if (h->magic != kUdMagic) return nullptr;
+  LuaClassInfo* ci = c->Class(h->class_id);
+  if (!ci || !lua_getmetatable(L, idx)) return nullptr;
+  const void* mt = lua_topointer(L, -1);
+  lua_pop(L, 1);
+  return mt == ci->meta_ptr ? h : nullptr;
+}
+// Our userdata at idx when its class is exactly `cls`, else null (it may still be of a derived class):
+// the one metatable comparison that settles the common case, as strong as luaL_checkudata's. A table
+// given this metatable by a script has no userdata block, so it never passes.
+inline UdHeader* ExactUd(LuaContext* c, lua_State* L, int idx, int cls) {
+  auto* h = static_cast<UdHeader*>(lua_touserdata(L, idx));
+  LuaClassInfo* ci = c->Class(cls);
+  if (!h || !ci || !lua_getmetatable(L, idx)) return nullptr;
+  const bool same = lua_topointer(L, -1) == ci->meta_ptr;
+  lua_pop(L, 1);
+  return same && h->magic == kUdMagic && h->class_id == cls ? h : nullptr;
+}
+// Walks the upcasts of a shared userdata whose class is not `target` itself.
+void* UdPointerSlow(LuaContext* c, UdHeader* h, int target);
 // Pointer of class `target` held by the userdata, or null when the object is destroyed. The userdata's
 // class must be `target` or derive from it.
-void* UdPointer(LuaContext* c, UdHeader* h, int target);
+inline void* UdPointer(LuaContext* c, UdHeader* h, int target) {
+  if (c->classes[h->class_id]->object_kind) {
+    auto* u = reinterpret_cast<ObjectUd*>(h);
+    return u->link ? u->link->object : nullptr;
+  }
+  if (h->class_id == target) return reinterpret_cast<SharedUd*>(h)->ptr;
+  return UdPointerSlow(c, h, target);
+}
 // The owner that keeps the object behind UdPointer alive (empty for engine objects held only by link).
 const std::shared_ptr<void>& UdHolder(LuaContext* c, UdHeader* h);
 

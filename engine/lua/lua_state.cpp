@@ -313,24 +313,39 @@ void LuaState::DoFile(std::string_view name) {
 
 namespace {
 // Pushes the value at a dotted global name (nil when a step is missing); raw lookups, so nothing runs.
-void PushDotted(lua_State* L, std::string_view dotted) {
-  lua_pushvalue(L, LUA_GLOBALSINDEX);
-  size_t start = 0;
-  while (true) {
-    size_t dot = dotted.find('.', start);
-    std::string_view part = dotted.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    if (!lua_istable(L, -1)) {
-      lua_pop(L, 1);
+// The tables passed on the way stay below it (callers restore the stack). `push(i, part)` pushes the
+// key of step i.
+// `base` is the stack top on entry; the value ends at base + steps.
+template <class PushKey>
+void PushPath(lua_State* L, int base, size_t steps, PushKey push) {
+  int table = LUA_GLOBALSINDEX;
+  for (size_t i = 0;; ++i) {
+    push(i);
+    lua_rawget(L, table);
+    if (i + 1 == steps) return;
+    if (lua_type(L, -1) != LUA_TTABLE) {
       lua_pushnil(L);
       return;
     }
-    lua_pushlstring(L, part.data(), part.size());
-    lua_rawget(L, -2);
-    lua_replace(L, -2);
-    if (dot == std::string_view::npos) return;
-    start = dot + 1;
+    table = base + static_cast<int>(i) + 1;
   }
 }
+
+std::vector<std::string_view> SplitDotted(std::string_view dotted) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t dot; (dot = dotted.find('.', start)) != std::string_view::npos; start = dot + 1)
+    parts.push_back(dotted.substr(start, dot - start));
+  parts.push_back(dotted.substr(start));
+  return parts;
+}
+
+void PushDotted(lua_State* L, std::string_view dotted) {
+  std::vector<std::string_view> parts = SplitDotted(dotted);
+  PushPath(L, lua_gettop(L), parts.size(), [&](size_t i) { lua_pushlstring(L, parts[i].data(), parts[i].size()); });
+}
+
+constexpr size_t kCallNames = 32;
 }  // namespace
 
 LuaFunction LuaState::GetFunction(std::string_view dotted) const {
@@ -347,24 +362,47 @@ bool LuaState::HasFunction(std::string_view dotted) const {
   return lua_isfunction(L_, -1);
 }
 
+const std::vector<int>& LuaState::CallNameParts(std::string_view dotted) {
+  for (const CallName& n : call_names_)
+    if (n.dotted == dotted) return n.parts;
+  CallName* slot;
+  if (call_names_.size() < kCallNames) {
+    call_names_.reserve(kCallNames);  // a slot never moves while a call that found it runs
+    slot = &call_names_.emplace_back();
+  } else {
+    slot = &call_names_[next_call_name_++ % kCallNames];
+    for (int ref : slot->parts) luaL_unref(L_, LUA_REGISTRYINDEX, ref);
+    slot->parts.clear();
+  }
+  slot->dotted.assign(dotted);
+  for (std::string_view part : SplitDotted(dotted)) {
+    lua_pushlstring(L_, part.data(), part.size());
+    slot->parts.push_back(luaL_ref(L_, LUA_REGISTRYINDEX));
+  }
+  return slot->parts;
+}
+
 std::optional<std::vector<LuaValue>> LuaState::CallFunction(std::string_view dotted,
-                                                            const std::vector<LuaValue>& args) {
+                                                            LuaArgs args) {
   CheckOpen();
   // Straight on the stack: no handle is made for a call that happens once.
   LuaStackGuard guard(L_);
   lua_rawgeti(L_, LUA_REGISTRYINDEX, core_->handler_ref);  // below the function, as LuaFunction::Call
-  PushDotted(L_, dotted);
-  if (!lua_isfunction(L_, -1)) {
+  const std::vector<int>& parts = CallNameParts(dotted);
+  const int handler = guard.top() + 1;
+  PushPath(L_, handler, parts.size(), [&](size_t i) { lua_rawgeti(L_, LUA_REGISTRYINDEX, parts[i]); });
+  if (lua_type(L_, -1) != LUA_TFUNCTION) {
     Log::Warning("Lua function not found: " + std::string(dotted));
     return std::nullopt;
   }
+  const int fn = handler + static_cast<int>(parts.size());
   if (!lua_checkstack(L_, static_cast<int>(args.size()) + 8)) throw LuaError("too many arguments", "");
   for (const LuaValue& a : args) a.Push(ctx_.get(), L_);
-  const int handler = guard.top() + 1;
   if (lua_pcall(L_, static_cast<int>(args.size()), LUA_MULTRET, handler) != 0) ThrowScriptError(L_);
+  const int last = lua_gettop(L_);
   std::vector<LuaValue> out;
-  out.reserve(lua_gettop(L_) - handler);
-  for (int i = handler + 1; i <= lua_gettop(L_); ++i) out.push_back(LuaValue::At(ctx_.get(), L_, i));
+  out.reserve(last - fn + 1);
+  for (int i = fn; i <= last; ++i) out.push_back(LuaValue::At(ctx_.get(), L_, i));
   return out;
 }
 

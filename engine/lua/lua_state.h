@@ -59,7 +59,7 @@ class LuaState {
   bool HasFunction(std::string_view dotted) const;
   // Calls the global function at a dotted name with every result; nothing (after a logged warning) when
   // it is missing. Throws LuaError when the script fails.
-  std::optional<std::vector<LuaValue>> CallFunction(std::string_view dotted, const std::vector<LuaValue>& args);
+  std::optional<std::vector<LuaValue>> CallFunction(std::string_view dotted, LuaArgs args);
 
   // The file source in use: the one set here, else the process-wide one, else the state's own.
   LuaFileSource& files();
@@ -77,6 +77,19 @@ class LuaState {
   void CheckOpen() const;  // throws LuaError once closed
   void OpenLibraries();
   void InstallLoader();
+
+  // The registry refs of the interned parts of a dotted name, kept for the last few names called.
+  const std::vector<int>& CallNameParts(std::string_view dotted);
+
+  // Native-to-script calls repeat a few names every frame; their interned strings are pushed from the
+  // registry instead of being hashed again. Strings are values, so a script that replaces the function
+  // is still seen.
+  struct CallName {
+    std::string dotted;
+    std::vector<int> parts;
+  };
+  std::vector<CallName> call_names_;
+  size_t next_call_name_ = 0;
 
   lua_State* L_ = nullptr;
   std::unique_ptr<detail::LuaContext> ctx_;

@@ -4,8 +4,11 @@
 // type; engine objects become Ref<Object> (nil once destroyed); every other table, function or userdata is
 // held by reference.
 #pragma once
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "engine/lua/lua_handle.h"
@@ -60,6 +63,32 @@ class LuaValue {
 
  private:
   Variant v_;
+};
+
+// The arguments of one native-to-script call, viewed where they are: a braced list (its values live to the
+// end of the calling expression) or a vector. A call is made without copying them into a new vector.
+class LuaArgs {
+ public:
+  LuaArgs() = default;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winit-list-lifetime"  // a parameter: the list outlives the call
+#endif
+  LuaArgs(std::initializer_list<LuaValue> list) : data_(list.begin()), size_(list.size()) {}  // NOLINT
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+  LuaArgs(const std::vector<LuaValue>& v) : data_(v.data()), size_(v.size()) {}              // NOLINT
+
+  const LuaValue* begin() const { return data_; }
+  const LuaValue* end() const { return data_ + size_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const LuaValue& operator[](size_t i) const { return data_[i]; }
+
+ private:
+  const LuaValue* data_ = nullptr;
+  size_t size_ = 0;
 };
 
 }  // namespace engine

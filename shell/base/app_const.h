@@ -49,6 +49,8 @@ struct AppConst {
   static inline std::string UpdateKeyFile;
   // Refuse an update whose files do not fit the data root's free space, before anything is deleted.
   static inline bool UpdateSpaceCheck = true;
+  // Hot-update transfers kept in flight at once; 1 downloads one file after another.
+  static inline int UpdateParallel = 1;
 
   // The application data directory followed by "/".
   static std::string FrameworkRoot() { return FrameworkRoot(engine::Application::dataPath()); }
@@ -63,6 +65,7 @@ struct AppConst {
     SocketAddress.clear();
     UpdateKeyFile.clear();
     UpdateSpaceCheck = true;
+    UpdateParallel = 1;
   }
 };
 

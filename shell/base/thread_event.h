@@ -17,3 +17,9 @@ struct NotiData {
   std::any evParam;  // usually a std::string; empty for none
   NotiData(std::string name, std::any param) : evName(std::move(name)), evParam(std::move(param)) {}
 };
+
+// The body a download's own callback gets with "ThreadFailure" when transfers run in parallel: which
+// file stalled (the registry still hears "Error").
+struct StalledTransfer {
+  std::string file;
+};

@@ -99,7 +99,7 @@ void LuaManager::DoFile(std::string_view filename) {
   if (lua_) lua_->DoFile(filename);
 }
 
-ScriptResults LuaManager::CallFunction(std::string_view funcName, const std::vector<engine::LuaValue>& args) {
+ScriptResults LuaManager::CallFunction(std::string_view funcName, engine::LuaArgs args) {
   if (!lua_) {
     Observe(funcName, false);
     return std::nullopt;
@@ -141,7 +141,7 @@ LuaManager* ScriptHost() {
 }  // namespace
 
 ScriptResults CallScriptMethod(std::string_view module, std::string_view func,
-                               const std::vector<engine::LuaValue>& args) {
+                               engine::LuaArgs args) {
   std::string dotted;
   dotted.reserve(module.size() + 1 + func.size());
   dotted.append(module).append(1, '.').append(func);

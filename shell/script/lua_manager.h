@@ -35,7 +35,7 @@ class LuaManager : public Manager {
   void DoFile(std::string_view filename);
   // Calls the global function at a dotted name with `args`; none (after a logged warning) when it is
   // missing. Script errors reach the caller as engine::LuaError.
-  ScriptResults CallFunction(std::string_view funcName, const std::vector<engine::LuaValue>& args = {});
+  ScriptResults CallFunction(std::string_view funcName, engine::LuaArgs args = {});
   // One full collection cycle.
   void LuaGC();
   // Destroys the looper and disposes the state.
@@ -62,7 +62,7 @@ class LuaManager : public Manager {
 // Calls the global script function `module`.`func` through the manager registered as "LuaScriptMgr";
 // none, calling nothing, when no host is registered.
 ScriptResults CallScriptMethod(std::string_view module, std::string_view func,
-                               const std::vector<engine::LuaValue>& args = {});
+                               engine::LuaArgs args = {});
 
 // Told of every native-to-script call (CallScriptMethod, LuaManager::CallFunction): the dotted name and
 // whether a function was found. One process-wide observer (the event log); empty removes it.

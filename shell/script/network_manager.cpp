@@ -12,7 +12,7 @@ void NetworkManager::OnInit() {
 
 void NetworkManager::Unload() { CallMethod("Unload"); }
 
-ScriptResults NetworkManager::CallMethod(std::string_view func, const std::vector<engine::LuaValue>& args) {
+ScriptResults NetworkManager::CallMethod(std::string_view func, engine::LuaArgs args) {
   return CallScriptMethod("Network", func, args);
 }
 

@@ -14,7 +14,7 @@ class NetworkManager : public Manager {
   // Calls Network.Unload.
   void Unload();
   // Network.<func>(args) through CallScriptMethod.
-  ScriptResults CallMethod(std::string_view func, const std::vector<engine::LuaValue>& args = {});
+  ScriptResults CallMethod(std::string_view func, engine::LuaArgs args = {});
 
  protected:
   // Logs "~NetworkManager was destroy".

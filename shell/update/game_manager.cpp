@@ -9,6 +9,7 @@
 #include "engine/input/input.h"
 #include "sdk/sdk_manager.h"
 #include "sdk/vun_sdk_imp.h"
+#include "shell/base/app_const.h"
 #include "shell/base/app_facade.h"
 #include "shell/base/manager_name.h"
 #include "shell/update/thread_manager.h"
@@ -126,6 +127,7 @@ void GameManager::BeginDownload(const std::string& url, const std::string& file)
     return;
   }
   ThreadEvent ev{std::string(NotiConst::UPDATE_DOWNLOAD), {url, file}};
+  if (AppConst::UpdateParallel > 1) ev.evParams.emplace_back(AppConst::UpdateParallel);  // the in-flight limit
   // The inbox, not this component, receives the report: it may come after the manager is gone.
   std::shared_ptr<DownloadInbox> inbox = update_->inbox();
   tm->AddEvent(std::move(ev), [inbox](const NotiData& d) { HotUpdate::OnThreadCompleted(*inbox, d); });

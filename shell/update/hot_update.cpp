@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include "assets/control_files.h"
@@ -220,7 +221,12 @@ void HotUpdate::OnThreadCompleted(DownloadInbox& inbox, const NotiData& record) 
     inbox.files.push_back(std::move(file));
   } else if (record.evName == NotiConst::THREAD_FAILURE) {
     Log::Info("下载失败1111");
-    inbox.failed = true;
+    if (auto* stalled = std::any_cast<StalledTransfer>(&record.evParam)) {
+      std::lock_guard lock(inbox.mu);
+      inbox.stalled.insert(stalled->file);
+    } else {
+      inbox.failed = true;
+    }
   }
 }
 
@@ -619,8 +625,9 @@ bool HotUpdate::RoomForDownloads() const {
   }
   const int64_t free = static_cast<int64_t>(fsInfo.f_bavail) * static_cast<int64_t>(fsInfo.f_frsize);
   // A retry may start while the stalled transfer's temporary file still exists: room for the largest
-  // one more, and for the new control files.
-  const int64_t margin = largestFile_ + static_cast<int64_t>(filesText.size()) + 4096;
+  // one more per transfer in flight, and for the new control files.
+  const int64_t inFlight = std::clamp<int64_t>(AppConst::UpdateParallel, 1, mustNum);
+  const int64_t margin = largestFile_ * inFlight + static_cast<int64_t>(filesText.size()) + 4096;
   const int64_t need =
       fileSize > std::numeric_limits<int64_t>::max() - margin ? std::numeric_limits<int64_t>::max() : fileSize + margin;
   const int64_t available = free + staleBytes_;
@@ -703,6 +710,16 @@ engine::Task HotUpdate::RunDownload() {
   Notify(NotiConst::UPDATE_START, std::to_string(mustNum) + "|" + std::to_string(fileSize));
   stamp_ = Stamp();
   std::vector<std::pair<std::string, std::string>> files = mustUpdateFiles;
+  if (AppConst::UpdateParallel > 1) {
+    bool ok = false;
+    engine::Task all = DownloadParallel(std::move(files), &ok);
+    co_await all;
+    if (!ok) {
+      if (hooks_.stopWatchdog) hooks_.stopWatchdog();  // no stall reports from transfers still running
+      co_return;
+    }
+    files.clear();
+  }
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string& value = files[i].second;
     size_t bar = value.find('|');
@@ -766,4 +783,69 @@ engine::Task HotUpdate::DownloadOne(std::string remoteMd5, std::string rel, bool
     inbox_->failed = false;
     ++downFailNum;
   }
+}
+
+engine::Task HotUpdate::DownloadParallel(std::vector<std::pair<std::string, std::string>> files, bool* ok) {
+  struct Transfer {
+    std::string remoteMd5, fileUrl, url;
+    int failures = 0;
+  };
+  // Every file is queued at once: the worker keeps AppConst::UpdateParallel of them in flight and starts
+  // the next the moment one ends, so the transfers do not wait for frames.
+  const size_t limit = files.size();
+  std::map<std::string, Transfer> inFlight;  // by local path
+  std::vector<std::string> order;            // local paths in list order, for handling
+  size_t next = 0;
+  *ok = false;
+  while (next < files.size() || !inFlight.empty()) {
+    while (inFlight.size() < limit && next < files.size()) {
+      const std::string& value = files[next++].second;
+      const size_t bar = value.find('|');
+      const std::string rel = TrimEnd(value.substr(bar + 1));
+      const std::string local = roots_.dataRoot + rel;
+      Transfer t{value.substr(0, bar), BaseUrl() + GameVersion + "/" + rel, {}};
+      t.url = t.fileUrl + "?v=" + stamp_;
+      Log::Info("准备下载" + t.fileUrl);
+      if (hooks_.beginDownload) hooks_.beginDownload(t.url, local);
+      inFlight.emplace(local, std::move(t));
+      order.push_back(local);
+    }
+    engine::WaitForEndOfFrame poll;
+    co_await poll;
+    std::vector<std::string> finished, stalled;
+    {
+      std::lock_guard lock(inbox_->mu);
+      for (const std::string& local : order) {
+        if (inbox_->finished.count(local)) finished.push_back(local);
+        else if (inbox_->stalled.erase(local)) stalled.push_back(local);
+      }
+    }
+    for (const std::string& local : finished) {
+      Transfer& t = inFlight.at(local);
+      ++downloadFileNums;
+      int64_t length = engine::FileLength(local).value_or(0);
+      downloadFileSize += length;
+      Log::Info("下载文件：" + local + "完成，" + std::to_string(length) + "  " + std::to_string(downloadFileSize) +
+                "/" + std::to_string(fileSize));
+      if (DigestOrEmpty(local) != t.remoteMd5) {
+        Log::Error("MD5错误，下载失败。");
+        Notify(NotiConst::UPDATE_FAILURE, std::string("Error"));
+        co_return;
+      }
+      inFlight.erase(local);
+      std::erase(order, local);
+    }
+    for (const std::string& local : stalled) {
+      Transfer& t = inFlight.at(local);
+      if (t.failures == 3) {
+        Log::Error("下载超过3次，更新失败。");
+        Notify(NotiConst::UPDATE_FAILURE, std::string("Timed out"));
+        co_return;
+      }
+      Log::Error("下载失败，重新下载" + t.fileUrl);
+      if (hooks_.beginDownload) hooks_.beginDownload(t.url, local);
+      ++t.failures;
+    }
+  }
+  *ok = true;
 }

@@ -5,7 +5,8 @@
 //   C RunExtraction      fresh data root, "lua/" and "net/" files and the control files copied -> D
 //   D RunVersionCheck    server "version.txt", review test, frame rate  -> starts E
 //   E RunUpdateDecision  versions compared, server "files.txt", what to download (by MD5) -> F or ask
-//   F RunDownload        one file at a time through the download worker, MD5 checks, retries, control files
+//   F RunDownload        one file at a time through the download worker (or up to AppConst::UpdateParallel
+//                        at once), MD5 checks, retries, control files
 // Every stage reports through notifications (UpdateHooks::notify, the registry by default). E plans a
 // long list over several frames; ResetUpdate supersedes a decision still running, which then stops quietly.
 //
@@ -72,6 +73,7 @@ struct DownloadInbox {
   std::mutex mu;
   std::vector<std::string> files;            // guarded by mu; in the order reported
   std::unordered_set<std::string> finished;  // guarded by mu; the same paths, for IsDownOK
+  std::unordered_set<std::string> stalled;   // guarded by mu; parallel transfers reported stalled
   std::atomic<bool> failed{false};
 };
 
@@ -117,6 +119,9 @@ class HotUpdate {
   engine::Task RunUpdateDecision();
   engine::Task RunDownload();
   engine::Task DownloadOne(std::string remoteMd5, std::string rel, bool* ok);
+  // The same per file, up to AppConst::UpdateParallel transfers in flight, finished files handled at
+  // the next frame end.
+  engine::Task DownloadParallel(std::vector<std::pair<std::string, std::string>> files, bool* ok);
   // Decision steps 8-9: the server's list, its signature checked when a key is set; `*fetched` stays
   // false when the stage must end (the failure is already sent) or a newer decision has started.
   engine::Task FetchServerList(bool* fetched);

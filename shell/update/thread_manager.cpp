@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -31,6 +32,31 @@ struct ThreadManager::Core : std::enable_shared_from_this<ThreadManager::Core> {
   std::chrono::system_clock::time_point stopwatchStart;
   std::shared_ptr<WatchdogClock> clock = WatchdogClock::System();
 
+  // Parallel transfers, by local file. Each runs under the watchdog of a lane; lanes are reused, so
+  // there is at most one waiting thread per transfer in flight, however many files pass through.
+  static constexpr size_t kNoLane = static_cast<size_t>(-1);
+  struct Slot {
+    std::unique_ptr<engine::HttpTransfer> transfer;
+    size_t lane = kNoLane;  // none once its stall was reported
+    std::chrono::system_clock::time_point start;
+  };
+  struct Lane {
+    std::shared_ptr<Calculagraph> dog;
+    Calculagraph::CallerId caller = 0;
+    std::string path;  // the file it watches; empty: free
+  };
+  std::map<std::string, Slot> slots;  // guarded by mu
+  std::vector<Lane> lanes;            // guarded by mu
+  // Queued beyond the limit; each starts the moment a transfer ends, not at a frame. Guarded by mu.
+  std::deque<std::pair<std::string, std::string>> waiting;  // url, path
+  size_t parallelLimit = 1;
+  size_t starting = 0;  // taken from `waiting`, slot not made yet
+  size_t RunningLocked() const {
+    size_t n = starting;
+    for (const auto& [path, slot] : slots) n += slot.lane != kNoLane ? 1 : 0;
+    return n;
+  }
+
   std::atomic<int> timeOut{10};
   std::atomic<bool> stopping{false};
 
@@ -38,6 +64,14 @@ struct ThreadManager::Core : std::enable_shared_from_this<ThreadManager::Core> {
   void Dispatch(const ThreadEvent& ev);
   void OnExtractThread(const ThreadEvent& ev);
   void OnDownloadFile(const ThreadEvent& ev);
+  void QueueParallel(const std::string& url, const std::string& path, size_t limit);
+  void StartWaiting();
+  void OnDownloadParallel(const std::string& url, const std::string& path, bool fromWaiting = false);
+  void OnSlotProgress(const std::string& path, int64_t received);
+  void OnSlotCompleted(const std::string& path);
+  void OnLaneTimeOver(size_t lane);
+  // Stops the slot's watchdog; its transfer joins the retired ones. Under mu.
+  void EndSlotLocked(const std::string& path);
   void OnProgress(int64_t received);
   void OnCompleted();
   void OnTimeOver();
@@ -98,6 +132,12 @@ void ThreadManager::Core::OnDownloadFile(const ThreadEvent& ev) {
   if (ev.evParams.size() < 2) throw std::runtime_error("UpdateDownload needs a URL and a local file path");
   std::string url = Text(ev.evParams[0]);
   std::string path = Text(ev.evParams[1]);
+  if (ev.evParams.size() > 2) {
+    if (auto* limit = std::any_cast<int>(&ev.evParams[2]); limit && *limit > 1) {
+      QueueParallel(url, path, static_cast<size_t>(*limit));
+      return;
+    }
+  }
   QAMWebClient client(10);
   std::weak_ptr<Core> weak = weak_from_this();
   std::shared_ptr<Calculagraph> dog;
@@ -138,6 +178,143 @@ void ThreadManager::Core::OnDownloadFile(const ThreadEvent& ev) {
   } else {
     dog->Start();
   }
+}
+
+void ThreadManager::Core::QueueParallel(const std::string& url, const std::string& path, size_t limit) {
+  {
+    std::lock_guard lock(mu);
+    parallelLimit = limit;
+    EndSlotLocked(path);  // a retry replaces the stalled transfer of the same file
+    std::erase_if(waiting, [&](const auto& w) { return w.second == path; });
+    if (RunningLocked() >= parallelLimit) {
+      waiting.emplace_back(url, path);
+      return;
+    }
+  }
+  OnDownloadParallel(url, path);
+}
+
+void ThreadManager::Core::StartWaiting() {
+  for (;;) {
+    std::pair<std::string, std::string> next;
+    {
+      std::lock_guard lock(mu);
+      if (waiting.empty() || RunningLocked() >= parallelLimit) return;
+      next = std::move(waiting.front());
+      waiting.pop_front();
+      ++starting;
+    }
+    OnDownloadParallel(next.first, next.second, true);
+  }
+}
+
+void ThreadManager::Core::OnDownloadParallel(const std::string& url, const std::string& path, bool fromWaiting) {
+  QAMWebClient client(10);
+  std::weak_ptr<Core> weak = weak_from_this();
+  std::shared_ptr<Calculagraph> dog;
+  {
+    std::lock_guard lock(mu);
+    if (fromWaiting) --starting;
+    EndSlotLocked(path);  // a retry replaces the stalled transfer of the same file
+    size_t lane = 0;
+    while (lane < lanes.size() && !lanes[lane].path.empty()) ++lane;
+    if (lane == lanes.size()) {
+      Lane& made = lanes.emplace_back();
+      made.dog = std::make_shared<Calculagraph>(std::any(this), clock);
+      made.dog->SetTimeout(client.Timeout);
+      made.caller = made.dog->AddTimeOver([weak, lane](const std::any&) {
+        if (auto self = weak.lock()) self->OnLaneTimeOver(lane);
+      });
+    }
+    lanes[lane].path = path;
+    dog = lanes[lane].dog;
+    Slot& slot = slots[path];
+    slot.lane = lane;
+    slot.start = clock->Now();
+  }
+  // Before the transfer starts, so its end always finds the watchdog counting.
+  if (dog->HasStarted() && dog->WaitingThreads() > 0) {
+    dog->Reset();
+  } else {
+    dog->Start();
+  }
+  engine::Log::Info("开始下载:" + url);
+  auto t = client.DownloadFileAsync(
+      url, path,
+      [weak, path](int64_t received, int64_t) {
+        if (auto self = weak.lock()) self->OnSlotProgress(path, received);
+      },
+      [weak, path](const engine::HttpResult& r) {
+        if (!r.ok()) engine::Log::Error("download failed: " + r.error);
+        if (auto self = weak.lock()) self->OnSlotCompleted(path);
+      });
+  std::lock_guard lock(mu);
+  auto it = slots.find(path);
+  if (it != slots.end())
+    it->second.transfer = std::move(t);
+  else
+    retired.push_back(std::move(t));  // already completed and ended
+}
+
+void ThreadManager::Core::EndSlotLocked(const std::string& path) {
+  auto it = slots.find(path);
+  if (it == slots.end()) return;
+  // The lane's watchdog keeps waiting; the next transfer on it resets it.
+  if (const size_t lane = it->second.lane; lane < lanes.size() && lanes[lane].path == path) lanes[lane].path.clear();
+  if (it->second.transfer) retired.push_back(std::move(it->second.transfer));
+  slots.erase(it);
+}
+
+void ThreadManager::Core::OnSlotProgress(const std::string& path, int64_t received) {
+  std::shared_ptr<Calculagraph> dog;
+  double elapsed = 0;
+  {
+    std::lock_guard lock(mu);
+    auto it = slots.find(path);
+    if (it == slots.end()) return;
+    if (it->second.lane < lanes.size()) dog = lanes[it->second.lane].dog;
+    elapsed = std::chrono::duration<double>(clock->Now() - it->second.start).count();
+  }
+  if (dog) dog->Reset();
+  OnSyncEvent(NotiData(std::string(NotiConst::UPDATE_PROGRESS), ThreadManager::ProgressText(received, path, elapsed)));
+}
+
+void ThreadManager::Core::OnSlotCompleted(const std::string& path) {
+  {
+    std::lock_guard lock(mu);
+    EndSlotLocked(path);
+  }
+  engine::Log::Info("文件下载完成:" + path);
+  OnSyncEvent(NotiData(std::string(NotiConst::UPDATE_DOWNLOAD), path));
+  StartWaiting();
+}
+
+void ThreadManager::Core::OnLaneTimeOver(size_t lane) {
+  std::string path;
+  engine::HttpTransfer* stalled = nullptr;
+  {
+    std::lock_guard lock(mu);
+    if (lane >= lanes.size() || lanes[lane].path.empty()) return;  // expired while idle: nothing stalled
+    path = std::move(lanes[lane].path);
+    lanes[lane].path.clear();
+    auto it = slots.find(path);
+    if (it == slots.end()) return;
+    it->second.lane = kNoLane;
+    stalled = it->second.transfer.get();
+  }
+  engine::Log::Info("计时器过期");
+  // Outside the lock: Cancel waits for a running progress callback, which takes it. The transfer stays
+  // in its slot until the retry replaces it, so it is not destroyed while being cancelled.
+  if (stalled != nullptr) stalled->Cancel();
+  // The update learns which file stalled; the registry hears the same "Error" as for a single transfer.
+  EventCallback cb;
+  {
+    std::lock_guard lock(queueMu);
+    cb = func;
+  }
+  if (cb) cb(NotiData(std::string(NotiConst::THREAD_FAILURE), StalledTransfer{path}));
+  AppFacade::Instance().SendMessageCommand(std::string(NotiConst::THREAD_FAILURE), std::string("Error"));
+  StartWaiting();
 }
 
 void ThreadManager::Core::OnProgress(int64_t received) {
@@ -186,6 +363,17 @@ void ThreadManager::Core::StopTimer() {
     dog = std::move(timer);
     timer.reset();
     caller = timerCaller;
+  }
+  std::vector<Lane> idle;
+  {
+    std::lock_guard lock(mu);
+    idle.swap(lanes);
+    for (auto& [path, slot] : slots) slot.lane = kNoLane;
+    waiting.clear();  // an update that ended starts nothing more
+  }
+  for (Lane& l : idle) {
+    l.dog->RemoveTimeOver(l.caller);
+    l.dog->Stop();
   }
   if (!dog) return;
   dog->Stop();
@@ -255,6 +443,9 @@ void ThreadManager::StopWorker() {
     std::lock_guard lock(core_->mu);
     last = std::move(core_->transfer);
     retired.swap(core_->retired);
+    for (auto& [path, slot] : core_->slots)
+      if (slot.transfer) retired.push_back(std::move(slot.transfer));
+    core_->slots.clear();
   }
   // Cancelled and waited for here, so nothing reports after the manager is gone. All are cancelled
   // before any is waited for: the transfer thread may be inside one while another is waited for.

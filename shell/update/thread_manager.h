@@ -14,6 +14,12 @@
 // forgotten. A transfer that fails at the HTTP level still reports "UpdateDownload": the update's MD5
 // check rejects the file.
 //
+// Parallel jobs: an "UpdateDownload" whose third parameter is an int N > 1 runs beside the transfers
+// already in flight, at most N at once (the rest wait and start as soon as one ends), each under a
+// watchdog of its own (same timeout), with its own file in "UpdateProcess" and "UpdateDownload". Its stall cancels only that transfer; the registry hears "ThreadFailure" "Error" as
+// always, while the job's callback gets a StalledTransfer naming the file. Queuing the same file again
+// replaces its stalled transfer. StopTimer stops every watchdog and drops the waiting jobs.
+//
 // Lifetime: the thread starts with the manager and is stopped when it is destroyed (after StopTimer);
 // the in-flight transfer is then cancelled. AddEvent, StopTimer and Timeout are thread-safe.
 #pragma once

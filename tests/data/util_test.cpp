@@ -246,7 +246,7 @@ struct RecordedCall {
 };
 RecordedCall g_lastCall;
 Util::ScriptResults Recording(std::string_view module, std::string_view func,
-                              const std::vector<engine::LuaValue>& args) {
+                              engine::LuaArgs args) {
   g_lastCall = {std::string(module), std::string(func), args.size()};
   return std::vector<engine::LuaValue>{engine::LuaValue(7)};
 }

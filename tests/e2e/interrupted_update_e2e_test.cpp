@@ -1,5 +1,6 @@
 // A client killed (SIGKILL) in the middle of a slow download, then started again against a fast
-// server: the second start finishes the update and every file ends up correct.
+// server: the second start finishes the update and every file ends up correct, with one transfer at a
+// time and with eight in flight.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -37,7 +38,7 @@ std::map<std::string, std::string> Md5sByPath(const std::string& filesTxt) {
   return out;
 }
 
-class InterruptedUpdateTest : public E2eTest {
+class InterruptedUpdateTest : public E2eTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
     if (!HaveClient()) QV_SKIP_OR_FAIL(qv_test::kMissingClient);
@@ -62,9 +63,15 @@ class InterruptedUpdateTest : public E2eTest {
     return o;
   }
 
+  std::vector<std::string> Args(const std::string& url, const std::string& log) const {
+    std::vector<std::string> args = ClientArgs(app_, scratch_ / "persistent", url, scratch_ / log);
+    args.insert(args.end(), {"--update-parallel", std::to_string(GetParam())});
+    return args;
+  }
+
   // Starts the client and kills it once the blob is partly transferred.
   void RunAndKillDuringBlob(const std::string& url) {
-    std::vector<std::string> args = ClientArgs(app_, scratch_ / "persistent", url, scratch_ / "killed.jsonl");
+    std::vector<std::string> args = Args(url, "killed.jsonl");
     args.insert(args.end(), {"--virtual-clock", "--max-seconds", "60"});
     ChildProcess client(ClientBinary(), args, scratch_ / "killed.out", scratch_ / "killed.err", scratch_.path());
     ASSERT_TRUE(client.started());
@@ -82,7 +89,7 @@ class InterruptedUpdateTest : public E2eTest {
   fs::path v1_, v2_, app_, www_;
 };
 
-TEST_F(InterruptedUpdateTest, RestartAfterKillCompletesTheUpdate) {
+TEST_P(InterruptedUpdateTest, RestartAfterKillCompletesTheUpdate) {
   const fs::path data = scratch_ / "persistent/quelt_windows";
   const auto oldMd5 = Md5sByPath(ReadFile(v1_ / "files.txt"));
   {
@@ -111,8 +118,7 @@ TEST_F(InterruptedUpdateTest, RestartAfterKillCompletesTheUpdate) {
 
   NginxServer fast(Server("nginx-fast", false));
   ASSERT_TRUE(fast.running()) << fast.error();
-  ClientRun run =
-      RunClient(ClientArgs(app_, scratch_ / "persistent", fast.url(), scratch_ / "restart.jsonl"), "restart");
+  ClientRun run = RunClient(Args(fast.url(), "restart.jsonl"), "restart");
   const std::string trace = run.events.Summary() + run.err;
   EXPECT_EQ(run.code, 0) << trace;
   EXPECT_TRUE(run.events.Bodies("ExtractStart").empty()) << trace;
@@ -127,6 +133,8 @@ TEST_F(InterruptedUpdateTest, RestartAfterKillCompletesTheUpdate) {
   ExpectUpToDate(data, app_ / "StreamingAssets", www_ / "1001",
                  ChangedPaths(ReadFile(v1_ / "files.txt"), ReadFile(v2_ / "files.txt")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Transfers, InterruptedUpdateTest, ::testing::Values(1, 8));
 
 }  // namespace
 }  // namespace e2e

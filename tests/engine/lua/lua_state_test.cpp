@@ -71,6 +71,28 @@ TEST_F(LuaState_, CallFunctionByDottedName) {
   }
 }
 
+// Names are remembered between calls, the functions behind them never: a replaced or removed function
+// is what the next call finds, also once more names were called than are remembered.
+TEST_F(LuaState_, CallFunctionSeesTheCurrentFunctionBehindARepeatedName) {
+  lua_->DoString("M = {} function M.F() return 1 end");
+  EXPECT_EQ((*lua_->CallFunction("M.F", {}))[0].AsNumber(), 1);
+  lua_->DoString("function M.F() return 2 end");
+  EXPECT_EQ((*lua_->CallFunction("M.F", {}))[0].AsNumber(), 2);
+  lua_->DoString("M = { F = function() return 3 end }");
+  EXPECT_EQ((*lua_->CallFunction("M.F", {}))[0].AsNumber(), 3);
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "N" + std::to_string(i);
+    lua_->DoString(name + " = function() return " + std::to_string(i) + " end");
+    ASSERT_EQ((*lua_->CallFunction(name, {}))[0].AsNumber(), i);
+  }
+  EXPECT_EQ((*lua_->CallFunction("N0", {}))[0].AsNumber(), 0);
+  EXPECT_EQ((*lua_->CallFunction("M.F", {}))[0].AsNumber(), 3);
+  lua_->DoString("M = nil");
+  log_.Clear();
+  EXPECT_FALSE(lua_->CallFunction("M.F", {}).has_value());
+  EXPECT_TRUE(log_.Contains(LogLevel::Warning, "Lua function not found: M.F"));
+}
+
 TEST_F(LuaState_, TypedResultsAndBadResult) {
   lua_->DoString("function Twice(s) return s .. s end function Bad() return {} end");
   EXPECT_EQ(lua_->GetFunction("Twice").Call<std::string>(std::string("ab")), "abab");

@@ -81,6 +81,9 @@ function T.self_must_be_the_class()
   assert(err:find("Rect expected"), err)
   err = errorOf(Rect.Area, io.stdout)
   assert(err:find("Shape expected, got userdata"), err)
+  -- a table wearing the class's metatable is no instance
+  err = errorOf(Rect.Scale, setmetatable({}, getmetatable(Rect.New(1, 1))), 2)
+  assert(err:find("Rect expected, got table"), err)
 end
 
 function T.properties_read_write_and_read_only()
@@ -103,6 +106,7 @@ function T.class_without_properties()
   assert(errorOf(function() t.nothing = 1 end):find("Tally has no member 'nothing'"))
   assert(errorOf(Tally.Add, Shape.New(), 1):find("Tally expected, got Shape"))
   assert(errorOf(function() t:Add("x") end):find("invalid arguments to 'Tally.Add'", 1, true))
+  assert(errorOf(function() t:Add("1") end):find("invalid arguments to 'Tally.Add'", 1, true), "a numeric string is no number")
   Tally.Twice = function(self, v) return self:Add(v) + self:Add(v) end  -- scripts may extend class tables
   assert(t:Twice(1) == 13)
   Tally.Twice = nil
