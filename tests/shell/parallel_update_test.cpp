@@ -28,7 +28,9 @@ class ParallelUpdate : public qv_hot_update_test::HotUpdateTest {
  protected:
   void SetUp() override {
     HotUpdateTest::SetUp();
-    watchdogClock = std::make_shared<qvtest::FakeWatchdogClock>(std::chrono::milliseconds(5));
+    // Up to 8 watchdogs sleep on this one virtual clock and each sleep advances it for all of them, so
+    // each pauses 8 times as long as the one-at-a-time tests' 5 ms to give a transfer the same real time.
+    watchdogClock = std::make_shared<qvtest::FakeWatchdogClock>(std::chrono::milliseconds(40));
     AppConst::UpdateParallel = 8;
     ExtractedDataRoot();
     // The worker's notifications come on the transfer and watchdog threads.
