@@ -99,6 +99,12 @@ TEST_F(ParallelUpdate, EveryFileArrivesCheckedAndTheControlFilesComeLast) {
 TEST_F(ParallelUpdate, WrongBytesOrAMissingFileFailOnceWithoutRetry) {
   for (qvtest::HttpFault fault : {qvtest::HttpFault::Wrong(), qvtest::HttpFault::NotFound()}) {
     engine::ScopedLogCapture log;
+    // The last case's transfers still in flight write into the data root: that client ends first (its
+    // manager cancels and waits for them), as a process would before the next start.
+    if (hostObject) {
+      engine::DestroyImmediate(hostObject.get());
+      player->RunFrame();
+    }
     fs::remove_all(DataRoot());
     ExtractedDataRoot();
     std::vector<Res> files = Files(12);
