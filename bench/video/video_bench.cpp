@@ -31,15 +31,15 @@ std::string ClipPath(bool h264) {
 
 // Moving gradients and a sliding block: pictures that change every frame, so the decoder has real work.
 void MakeClip(bool h264) {
-  engine::VideoClipSpec spec;
-  spec.width = kWidth;
-  spec.height = kHeight;
-  spec.fps = kFps;
-  spec.frameCount = kFps * kSeconds;
-  spec.toneHz = 440;
-  spec.quality = 4;
-  spec.h264 = h264;
-  spec.paint = [](int i, uint8_t* rgba) {
+  engine::VideoClipOptions options;
+  options.width = kWidth;
+  options.height = kHeight;
+  options.fps = kFps;
+  options.frameCount = kFps * kSeconds;
+  options.toneHz = 440;
+  options.quality = 4;
+  options.h264 = h264;
+  options.paint = [](int i, uint8_t* rgba) {
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
         uint8_t* p = rgba + (static_cast<size_t>(y) * kWidth + x) * 4;
@@ -51,7 +51,7 @@ void MakeClip(bool h264) {
       }
   };
   std::string error;
-  if (!engine::WriteVideoClip(ClipPath(h264), spec, error)) throw std::runtime_error(error);
+  if (!engine::WriteVideoClip(ClipPath(h264), options, error)) throw std::runtime_error(error);
 }
 
 void PlayClip(benchmark::State& state, bool h264) {

@@ -5,18 +5,18 @@
 
 namespace demo_art {
 
-engine::VideoClipSpec IntroClip() {
-  engine::VideoClipSpec spec;
-  spec.width = 160;
-  spec.height = 120;
-  spec.fps = 20;
+engine::VideoClipOptions IntroClip() {
+  engine::VideoClipOptions options;
+  options.width = 160;
+  options.height = 120;
+  options.fps = 20;
   auto mix = [](uint8_t a, uint8_t b, double t) { return static_cast<uint8_t>(std::lround(a + (b - a) * t)); };
   for (int i = 0; i < kIntroPictures; ++i) {
     const double t = static_cast<double>(i) / (kIntroPictures - 1);
-    spec.colors.push_back({mix(kIntroFirst.r, kIntroLast.r, t), mix(kIntroFirst.g, kIntroLast.g, t),
+    options.colors.push_back({mix(kIntroFirst.r, kIntroLast.r, t), mix(kIntroFirst.g, kIntroLast.g, t),
                            mix(kIntroFirst.b, kIntroLast.b, t), 255});
   }
-  return spec;
+  return options;
 }
 
 bool WriteIntro(const std::filesystem::path& root, std::string& error) {

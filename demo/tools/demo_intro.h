@@ -15,7 +15,7 @@ inline constexpr int kIntroPictures = 40;
 inline constexpr engine::Color32 kIntroFirst{230, 120, 30};
 inline constexpr engine::Color32 kIntroLast{40, 120, 220};
 
-engine::VideoClipSpec IntroClip();
+engine::VideoClipOptions IntroClip();
 // Writes the clip to root/kIntroPath (folders are created); false with `error` naming the file.
 bool WriteIntro(const std::filesystem::path& root, std::string& error);
 

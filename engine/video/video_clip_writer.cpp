@@ -42,12 +42,12 @@ class Muxer {
     avformat_free_context(fmt_);
   }
 
-  bool Open(const std::string& tmp, const std::string& shownName, const VideoClipSpec& spec, std::string& error) {
+  bool Open(const std::string& tmp, const std::string& shownName, const VideoClipOptions& options, std::string& error) {
     int rc = avformat_alloc_output_context2(&fmt_, nullptr, nullptr, shownName.c_str());
     if (rc < 0 || !fmt_) return Fail(error, "no container for " + shownName, rc);
     fmt_->flags |= AVFMT_FLAG_BITEXACT;
-    if (!OpenVideo(spec, error)) return false;
-    if (spec.toneHz > 0 && !OpenAudio(spec, error)) return false;
+    if (!OpenVideo(options, error)) return false;
+    if (options.toneHz > 0 && !OpenAudio(options, error)) return false;
     rc = avio_open(&fmt_->pb, tmp.c_str(), AVIO_FLAG_WRITE);
     if (rc < 0) return Fail(error, "cannot write " + tmp, rc);
     rc = avformat_write_header(fmt_, nullptr);
@@ -55,18 +55,18 @@ class Muxer {
     return true;
   }
 
-  bool Write(const VideoClipSpec& spec, std::string& error) {
-    const int frames = spec.paint ? spec.frameCount : static_cast<int>(spec.colors.size());
-    std::vector<uint8_t> rgba(static_cast<size_t>(spec.width) * spec.height * 4);
-    const long long audioTotal = std::llround(static_cast<double>(frames) / spec.fps * spec.audioRate);
+  bool Write(const VideoClipOptions& options, std::string& error) {
+    const int frames = options.paint ? options.frameCount : static_cast<int>(options.colors.size());
+    std::vector<uint8_t> rgba(static_cast<size_t>(options.width) * options.height * 4);
+    const long long audioTotal = std::llround(static_cast<double>(frames) / options.fps * options.audioRate);
     long long audioDone = 0;
     for (int i = 0; i < frames; ++i) {
-      Paint(spec, i, rgba);
-      if (!EncodeVideo(rgba.data(), i, spec, error)) return false;
+      Paint(options, i, rgba);
+      if (!EncodeVideo(rgba.data(), i, options, error)) return false;
       // Sound up to the end of this picture, so the two tracks interleave closely.
-      const long long until = std::llround(static_cast<double>(i + 1) / spec.fps * spec.audioRate);
+      const long long until = std::llround(static_cast<double>(i + 1) / options.fps * options.audioRate);
       while (audio_ && audioDone < std::min(until, audioTotal))
-        if (!EncodeAudio(audioDone, std::min(until, audioTotal), spec, error)) return false;
+        if (!EncodeAudio(audioDone, std::min(until, audioTotal), options, error)) return false;
     }
     if (!Flush(video_.get(), vstream_, error)) return false;
     if (audio_ && !Flush(audio_.get(), astream_, error)) return false;
@@ -81,27 +81,27 @@ class Muxer {
     return false;
   }
 
-  bool OpenVideo(const VideoClipSpec& spec, std::string& error) {
+  bool OpenVideo(const VideoClipOptions& options, std::string& error) {
     const AVCodec* codec =
-        spec.h264 ? avcodec_find_encoder_by_name("libx264") : avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-    if (!codec) return Fail(error, spec.h264 ? "no H.264 encoder" : "no MPEG-4 encoder", 0);
+        options.h264 ? avcodec_find_encoder_by_name("libx264") : avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    if (!codec) return Fail(error, options.h264 ? "no H.264 encoder" : "no MPEG-4 encoder", 0);
     video_.reset(avcodec_alloc_context3(codec));
     AVCodecContext* c = video_.get();
-    c->width = spec.width;
-    c->height = spec.height;
-    c->time_base = AVRational{1, spec.fps};
-    c->framerate = AVRational{spec.fps, 1};
+    c->width = options.width;
+    c->height = options.height;
+    c->time_base = AVRational{1, options.fps};
+    c->framerate = AVRational{options.fps, 1};
     c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->gop_size = spec.fps;
+    c->gop_size = options.fps;
     c->max_b_frames = 0;
     c->thread_count = 1;
     c->flags |= AV_CODEC_FLAG_BITEXACT;
-    if (spec.h264) {
+    if (options.h264) {
       av_opt_set(c->priv_data, "preset", "veryfast", 0);
       av_opt_set(c->priv_data, "crf", "23", 0);
     } else {
       c->flags |= AV_CODEC_FLAG_QSCALE;
-      c->global_quality = FF_QP2LAMBDA * spec.quality;
+      c->global_quality = FF_QP2LAMBDA * options.quality;
     }
     if (fmt_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int rc = avcodec_open2(c, codec, nullptr);
@@ -116,22 +116,22 @@ class Muxer {
     frame_->height = c->height;
     rc = av_frame_get_buffer(frame_.get(), 0);
     if (rc < 0) return Fail(error, "no picture buffer", rc);
-    sws_.reset(sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGBA, spec.width, spec.height, AV_PIX_FMT_YUV420P,
+    sws_.reset(sws_getContext(options.width, options.height, AV_PIX_FMT_RGBA, options.width, options.height, AV_PIX_FMT_YUV420P,
                               SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
     if (!sws_) return Fail(error, "no colour converter", 0);
     packet_.reset(av_packet_alloc());
     return true;
   }
 
-  bool OpenAudio(const VideoClipSpec& spec, std::string& error) {
+  bool OpenAudio(const VideoClipOptions& options, std::string& error) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
     if (!codec) return Fail(error, "no PCM encoder", 0);
     audio_.reset(avcodec_alloc_context3(codec));
     AVCodecContext* c = audio_.get();
     c->sample_fmt = AV_SAMPLE_FMT_S16;
-    c->sample_rate = spec.audioRate;
+    c->sample_rate = options.audioRate;
     av_channel_layout_default(&c->ch_layout, 2);
-    c->time_base = AVRational{1, spec.audioRate};
+    c->time_base = AVRational{1, options.audioRate};
     c->flags |= AV_CODEC_FLAG_BITEXACT;
     int rc = avcodec_open2(c, codec, nullptr);
     if (rc < 0) return Fail(error, "cannot open the PCM encoder", rc);
@@ -142,12 +142,12 @@ class Muxer {
     return true;
   }
 
-  static void Paint(const VideoClipSpec& spec, int i, std::vector<uint8_t>& rgba) {
-    if (spec.paint) {
-      spec.paint(i, rgba.data());
+  static void Paint(const VideoClipOptions& options, int i, std::vector<uint8_t>& rgba) {
+    if (options.paint) {
+      options.paint(i, rgba.data());
       return;
     }
-    const Color32 c = spec.colors[i];
+    const Color32 c = options.colors[i];
     for (size_t p = 0; p < rgba.size(); p += 4) {
       rgba[p] = c.r;
       rgba[p + 1] = c.g;
@@ -156,30 +156,30 @@ class Muxer {
     }
   }
 
-  bool EncodeVideo(const uint8_t* rgba, int index, const VideoClipSpec& spec, std::string& error) {
+  bool EncodeVideo(const uint8_t* rgba, int index, const VideoClipOptions& options, std::string& error) {
     int rc = av_frame_make_writable(frame_.get());
     if (rc < 0) return Fail(error, "picture buffer busy", rc);
     const uint8_t* src[1] = {rgba};
-    const int stride[1] = {spec.width * 4};
-    sws_scale(sws_.get(), src, stride, 0, spec.height, frame_->data, frame_->linesize);
+    const int stride[1] = {options.width * 4};
+    sws_scale(sws_.get(), src, stride, 0, options.height, frame_->data, frame_->linesize);
     frame_->pts = index;
     return Send(video_.get(), vstream_, frame_.get(), error);
   }
 
-  bool EncodeAudio(long long& done, long long until, const VideoClipSpec& spec, std::string& error) {
+  bool EncodeAudio(long long& done, long long until, const VideoClipOptions& options, std::string& error) {
     const int n = static_cast<int>(std::min<long long>(1024, until - done));
     av_frame_unref(aframe_.get());
     aframe_->format = AV_SAMPLE_FMT_S16;
-    aframe_->sample_rate = spec.audioRate;
+    aframe_->sample_rate = options.audioRate;
     aframe_->nb_samples = n;
     av_channel_layout_default(&aframe_->ch_layout, 2);
     int rc = av_frame_get_buffer(aframe_.get(), 0);
     if (rc < 0) return Fail(error, "no sound buffer", rc);
     auto* s = reinterpret_cast<int16_t*>(aframe_->data[0]);
     for (int k = 0; k < n; ++k) {
-      const double t = static_cast<double>(done + k) / spec.audioRate;
+      const double t = static_cast<double>(done + k) / options.audioRate;
       const auto v = static_cast<int16_t>(
-          std::lrint(32767.0 * spec.toneAmplitude * std::sin(2 * std::numbers::pi * spec.toneHz * t)));
+          std::lrint(32767.0 * options.toneAmplitude * std::sin(2 * std::numbers::pi * options.toneHz * t)));
       s[2 * k] = v;
       s[2 * k + 1] = v;
     }
@@ -214,18 +214,18 @@ class Muxer {
 
 }  // namespace
 
-bool WriteVideoClip(const std::string& path, const VideoClipSpec& spec, std::string& error) {
-  const int frames = spec.paint ? spec.frameCount : static_cast<int>(spec.colors.size());
-  if (frames <= 0 || spec.width <= 0 || spec.height <= 0 || spec.width % 2 || spec.height % 2 || spec.fps <= 0) {
-    error = "bad clip: " + std::to_string(frames) + " frames of " + std::to_string(spec.width) + " x " +
-            std::to_string(spec.height) + " at " + std::to_string(spec.fps) + " fps";
+bool WriteVideoClip(const std::string& path, const VideoClipOptions& options, std::string& error) {
+  const int frames = options.paint ? options.frameCount : static_cast<int>(options.colors.size());
+  if (frames <= 0 || options.width <= 0 || options.height <= 0 || options.width % 2 || options.height % 2 || options.fps <= 0) {
+    error = "bad clip: " + std::to_string(frames) + " frames of " + std::to_string(options.width) + " x " +
+            std::to_string(options.height) + " at " + std::to_string(options.fps) + " fps";
     return false;
   }
   const std::string tmp = path + ".tmp";
   bool ok;
   {
     Muxer m;
-    ok = m.Open(tmp, path, spec, error) && m.Write(spec, error);
+    ok = m.Open(tmp, path, options, error) && m.Write(options, error);
   }
   std::error_code ec;
   if (!ok) {

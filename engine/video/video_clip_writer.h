@@ -1,7 +1,7 @@
 // WriteVideoClip: encodes a generated clip (solid colours or painted frames, an optional sine tone) to a
 // file, for tests, benchmarks and the demo's build. The container follows the extension (.mkv, .avi);
 // video is MPEG-4 part 2 at a fixed high quality (or H.264 through libx264), sound 16-bit PCM. MPEG-4
-// output is bit-exact: equal VideoClipSpecs give the same bytes on every run. The file is written under
+// output is bit-exact: equal VideoClipOptionss give the same bytes on every run. The file is written under
 // a temporary name and renamed into place, so a failure never leaves a partial clip. Any thread.
 #pragma once
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace engine {
 
-struct VideoClipSpec {
+struct VideoClipOptions {
   int width = 64, height = 48;  // even
   int fps = 10;
   // One solid colour per frame; ignored when `paint` is set.
@@ -28,6 +28,6 @@ struct VideoClipSpec {
   bool h264 = false;  // H.264 (libx264, veryfast, CRF 23) instead of MPEG-4: what real clips mostly are
 };
 
-bool WriteVideoClip(const std::string& path, const VideoClipSpec& spec, std::string& error);
+bool WriteVideoClip(const std::string& path, const VideoClipOptions& options, std::string& error);
 
 }  // namespace engine

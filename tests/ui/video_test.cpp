@@ -18,10 +18,10 @@ class VideoTest : public UiFixture {
   void SetUp() override {
     UiFixture::SetUp();
     lua->DoString("CreatePanel = {OnVideoEnd = function(...) table.insert(log, 'end/' .. select('#', ...)) end}");
-    engine::VideoClipSpec spec;
-    spec.colors = {{200, 0, 0}, {0, 200, 0}};
+    engine::VideoClipOptions options;
+    options.colors = {{200, 0, 0}, {0, 200, 0}};
     std::string error;
-    ASSERT_TRUE(engine::WriteVideoClip(clip, spec, error)) << error;
+    ASSERT_TRUE(engine::WriteVideoClip(clip, options, error)) << error;
   }
   // An object with a player of the clip and a `video`, started.
   std::pair<VideoPlayer*, video*> Make() {

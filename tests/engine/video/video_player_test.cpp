@@ -90,11 +90,11 @@ class VideoPlayerTest : public ::testing::Test {
   }
 
   std::string Clip(const std::string& name = "clip.mkv", double toneHz = 440) {
-    VideoClipSpec spec;
-    spec.colors = kColors;
-    spec.toneHz = toneHz;
+    VideoClipOptions options;
+    options.colors = kColors;
+    options.toneHz = toneHz;
     std::string error;
-    EXPECT_TRUE(WriteVideoClip(dir.File(name), spec, error)) << error;
+    EXPECT_TRUE(WriteVideoClip(dir.File(name), options, error)) << error;
     return dir.File(name);
   }
 
@@ -144,13 +144,13 @@ TEST_F(VideoPlayerTest, ShowsTheLastPictureWhoseTimeHasComeOnAnImageOnTheSameObj
 }
 
 TEST_F(VideoPlayerTest, PicturesStandUpright) {
-  VideoClipSpec spec;
-  spec.frameCount = 2;
-  spec.paint = [&](int, uint8_t* rgba) {
-    for (int y = 0; y < spec.height; ++y)
-      for (int x = 0; x < spec.width; ++x) {
-        uint8_t* px = rgba + (static_cast<size_t>(y) * spec.width + x) * 4;
-        const bool top = y < spec.height / 2;
+  VideoClipOptions options;
+  options.frameCount = 2;
+  options.paint = [&](int, uint8_t* rgba) {
+    for (int y = 0; y < options.height; ++y)
+      for (int x = 0; x < options.width; ++x) {
+        uint8_t* px = rgba + (static_cast<size_t>(y) * options.width + x) * 4;
+        const bool top = y < options.height / 2;
         px[0] = top ? 230 : 20;
         px[1] = 20;
         px[2] = top ? 20 : 230;
@@ -158,7 +158,7 @@ TEST_F(VideoPlayerTest, PicturesStandUpright) {
       }
   };
   std::string error;
-  ASSERT_TRUE(WriteVideoClip(dir.File("halves.avi"), spec, error)) << error;
+  ASSERT_TRUE(WriteVideoClip(dir.File("halves.avi"), options, error)) << error;
   VideoPlayer* p = Make(dir.File("halves.avi"));
   Play(p);
   player->RunFrame();
