@@ -190,6 +190,22 @@ ClientRun RunClient(const fs::path& app, const fs::path& persist, const std::str
   return run;
 }
 
+// Packages version 1 as the app `app` and runs the client on it with a Lua test script in place of the
+// scripted session.
+ClientRun RunScriptTest(const fs::path& pack, const fs::path& app, const fs::path& persist, const fs::path& script,
+                        const fs::path& events) {
+  std::string error;
+  qvpack::PackageOptions package;
+  package.build = pack;
+  package.out = app;
+  package.resources = fs::path(QV_SOURCE_DIR) / "app/Resources";
+  if (!qvpack::RunPackage(package, error)) {
+    ADD_FAILURE() << error;
+    return {};
+  }
+  return RunClient(app, persist, "--no-update --run-script " + Quote(script), events);
+}
+
 struct Sound {
   int rate = 0, channels = 0;
   std::vector<float> samples;  // interleaved
@@ -471,8 +487,8 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
   EXPECT_TRUE(first.Logged("[demo] BattlePanel.SelectEnemy(\"Goblin\")"));
   EXPECT_TRUE(first.Logged("[demo] Session.End()"));
   // The questionnaire page came from the update server and its Submit link answered through the web view.
-  EXPECT_TRUE(first.Logged("_webView_OnPageFinished 200:http://127.0.0.1:" + std::to_string(server.port()) +
-                           "/wenjuan.html"));
+  EXPECT_TRUE(
+      first.Logged("_webView_OnPageFinished 200:http://127.0.0.1:" + std::to_string(server.port()) + "/wenjuan.html"));
   EXPECT_TRUE(first.Logged("[demo] WenJuanPanel.OnWebViewClose(\"score=5&done=1&\")"));
   ExpectStarsFromThePool(first);
   ExpectTheIntro(first);
@@ -512,16 +528,8 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
 // scripted session; its verdict is the client's exit status.
 TEST_F(DemoTest, UiTestClicksThroughTheMainPanel) {
   if (!qv_test::Executable(ClientBinary())) QV_SKIP_OR_FAIL(qv_test::kMissingClient);
-  std::string error;
-  qvpack::PackageOptions package;
-  package.build = At("pack/v1");
-  package.out = At("app-ui");
-  package.resources = fs::path(QV_SOURCE_DIR) / "app/Resources";
-  ASSERT_TRUE(qvpack::RunPackage(package, error)) << error;
-
   const ClientRun run =
-      RunClient(At("app-ui"), At("persist-ui"), "--no-update --run-script " + Quote(kDemo / "tests/ui_test.lua"),
-                At("events-ui.jsonl"));
+      RunScriptTest(At("pack/v1"), At("app-ui"), At("persist-ui"), kDemo / "tests/ui_test.lua", At("events-ui.jsonl"));
   std::string verdicts;
   for (const std::string& text : run.Texts("log", "text"))
     if (text.find("[ui_test]") != std::string::npos) verdicts += text + "\n";
@@ -563,16 +571,8 @@ std::vector<int> LoggedNumbers(const ClientRun& run, const std::string& name) {
 // the ones scrolled through, not all 500.
 TEST_F(DemoTest, ListScreenScrollsFiveHundredScriptFilledRows) {
   if (!qv_test::Executable(ClientBinary())) QV_SKIP_OR_FAIL(qv_test::kMissingClient);
-  std::string error;
-  qvpack::PackageOptions package;
-  package.build = At("pack/v1");
-  package.out = At("app-list");
-  package.resources = fs::path(QV_SOURCE_DIR) / "app/Resources";
-  ASSERT_TRUE(qvpack::RunPackage(package, error)) << error;
-
-  const ClientRun run =
-      RunClient(At("app-list"), At("list/persist"), "--no-update --run-script " + Quote(kDemo / "tests/list_test.lua"),
-                At("events-list.jsonl"));
+  const ClientRun run = RunScriptTest(At("pack/v1"), At("app-list"), At("list/persist"), kDemo / "tests/list_test.lua",
+                                      At("events-list.jsonl"));
   std::string verdicts;
   for (const std::string& text : run.Texts("log", "text"))
     if (text.find("[list_test]") != std::string::npos || text.find("ListPanel") != std::string::npos)
