@@ -34,27 +34,29 @@ XvfbDisplay::XvfbDisplay(const fs::path& scratch, int width, int height) {
     return;
   }
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  for (int n = 90; n < 140; ++n) {
-    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock",
-                      socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (fs::exists(lock) || fs::exists(socket)) continue;
-    const std::string name = ":" + std::to_string(n);
-    auto server = std::make_unique<ChildProcess>(xvfb, std::vector<std::string>{name, "-nolisten", "tcp", "-screen", "0", screen},
-                                                 scratch / ("xvfb" + std::to_string(n) + ".out"),
-                                                 scratch / ("xvfb" + std::to_string(n) + ".err"));
-    if (!server->started()) continue;
-    // Ready once its socket is there; one that ends first lost the number to another server.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!fs::exists(socket) && !server->Poll() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (fs::exists(socket) && !server->Poll()) {
+  // The server picks the display number itself (-displayfd) and writes it to its output once it accepts
+  // connections. Choosing a number from lock files alone raced with servers in other file-system roots,
+  // which share the abstract socket names.
+  const fs::path out = scratch / "xvfb.out";
+  auto server = std::make_unique<ChildProcess>(
+      xvfb, std::vector<std::string>{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen}, out,
+      scratch / "xvfb.err");
+  if (!server->started()) {
+    error_ = "cannot start Xvfb";
+    return;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  for (;;) {
+    const std::string text = server->Output();
+    if (const auto eol = text.find('\n'); eol != std::string::npos && eol > 0) {
+      name_ = ":" + text.substr(0, eol);
       server_ = std::move(server);
-      name_ = name;
       return;
     }
-    error_ = server->Errors();
+    if (server->Poll() || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  if (error_.empty()) error_ = "no free X display number in :90..:139";
+  error_ = "Xvfb did not start: " + server->Errors();
 }
 
 XvfbDisplay::~XvfbDisplay() {

@@ -1,5 +1,5 @@
-// XvfbDisplay: a private X display for a test that opens real windows. Xvfb runs on the first free
-// display number from :90 on, for local connections only, and is stopped (and reaped) when the object
+// XvfbDisplay: a private X display for a test that opens real windows. Xvfb runs on a display number it
+// finds free itself, for local connections only, and is stopped (and reaped) when the object
 // goes, however the test ends. The X tools the tests drive it with are found on PATH.
 #pragma once
 #include <filesystem>
@@ -28,7 +28,7 @@ class XvfbDisplay {
 
   bool ok() const { return server_ != nullptr; }
   const std::string& error() const { return error_; }
-  // ":90" and so on.
+  // ":1" and so on.
   const std::string& name() const { return name_; }
 
  private:
