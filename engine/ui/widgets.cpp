@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/game_object.h"
 #include "engine/input/input.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -29,7 +30,14 @@ void Selectable::OnSelect(PointerEventData&) { selected_ = true; }
 void Selectable::OnDeselect(PointerEventData&) { selected_ = false; }
 
 void Button::OnPointerClick(PointerEventData&) {
-  if (IsInteractable()) onClick.Invoke();
+  if (IsInteractable()) Press();
+}
+
+void Button::Press() {
+  onClick.Invoke();
+  // A listener may have destroyed the target (or this button with it): the Ref reads none then.
+  if (GameObject* target = onClickTarget.get(); target && !onClickMethod.empty())
+    target->SendMessage(onClickMethod, onClickArgument);
 }
 
 void Toggle::UpdateGraphic() {
