@@ -33,7 +33,8 @@ std::optional<double> ParseNumber(std::string_view field) {
   field = Trim(field);
   double v = 0;
   auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
-  if (field.empty() || ec != std::errc() || end != field.data() + field.size() || !std::isfinite(v)) return std::nullopt;
+  if (field.empty() || ec != std::errc() || end != field.data() + field.size() || !std::isfinite(v))
+    return std::nullopt;
   return v;
 }
 
@@ -46,8 +47,7 @@ bool ParseRow(std::string_view line, NpcPosDic& dic) {
     auto x = ParseNumber(f[2 + 3 * k]);
     auto y = ParseNumber(f[3 + 3 * k]);
     if (!scale || !x || !y) return false;
-    p[k] = {static_cast<float>(*x - kOffset), static_cast<float>(*y - kOffset),
-            static_cast<float>(*scale / 10000.0)};
+    p[k] = {static_cast<float>(*x - kOffset), static_cast<float>(*y - kOffset), static_cast<float>(*scale / 10000.0)};
   }
   return dic.Add(std::string(f[0]), p);
 }

@@ -2,7 +2,7 @@
 // text file that NpcTool writes and reads.
 //
 //   Name,CityScale,CityX,CityY,...,ZongTangScale,ZongTangX,ZongTangY,Desc
-//   Lihua,8500,1012,996,10000,1000,1000,...,10000,1000,1000, 
+//   Lihua,8500,1012,996,10000,1000,1000,...,10000,1000,1000,
 //
 // Per slot three integers: scale x 10000, x + 1000, y + 1000, each rounded down, each followed by ",";
 // the line ends with one space (the empty Desc column). Lines end with "\n"; a reader also takes

@@ -133,15 +133,9 @@ void NpcTool::ChangeViewActive() {
   Show(neitangView, smode == ShowMode::NeiTang);
   Show(zengliView, smode == ShowMode::ZengLi);
   switch (smode) {
-    case ShowMode::City:
-      showObj = cityObj;
-      break;
-    case ShowMode::NeiTang:
-      showObj = neiObj;
-      break;
-    case ShowMode::ZengLi:
-      showObj = zengRoot_left && zengRoot_left->activeSelf() ? zengObj_left : zengObj_right;
-      break;
+    case ShowMode::City: showObj = cityObj; break;
+    case ShowMode::NeiTang: showObj = neiObj; break;
+    case ShowMode::ZengLi: showObj = zengRoot_left && zengRoot_left->activeSelf() ? zengObj_left : zengObj_right; break;
   }
 }
 

@@ -215,8 +215,8 @@ TEST_F(NpcToolTest, AFailedSaveKeepsTheOldTable) {
     fs::path kept;
   };
   const Case cases[] = {
-      {"a position that cannot be written",
-       [&] { Place(t->neiObj, std::numeric_limits<float>::infinity(), 0, 1); }, Table()},
+      {"a position that cannot be written", [&] { Place(t->neiObj, std::numeric_limits<float>::infinity(), 0, 1); },
+       Table()},
       {"the table's place is a folder",
        [&] {
          Place(t->neiObj, 0, 0, 1);
