@@ -192,8 +192,12 @@ void NpcTool::FillList(const std::vector<std::string>& names) {
     item->set_name(name);
     if (auto* label = item->GetComponentInChildren<engine::Text>(true)) label->set_text(name);
     if (auto* button = item->GetComponent<engine::Button>()) {
+      // The item may outlive the tool when the grid lies outside the tool's object.
+      engine::Ref<NpcTool> tool(this);
       engine::Ref<GameObject> self(item);
-      button->onClick.AddListener([this, self] { OnSelectNpc(self.get()); });
+      button->onClick.AddListener([tool, self] {
+        if (tool) tool->OnSelectNpc(self.get());
+      });
     }
     item->SetActive(true);
     items_.emplace_back(item);

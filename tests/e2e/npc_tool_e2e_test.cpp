@@ -11,6 +11,7 @@
 #include "data/npc_tool.h"
 #include "engine/assets/texture2d.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/render/frame_buffer.h"
@@ -28,6 +29,7 @@ using qvpack_test::WriteFile;
 const std::string kHeader =
     "Name,CityScale,CityX,CityY,ShangCiScale,ShangCiX,ShangCiY,NeiTangScale,NeiTangX,NeiTangY,ZongTangScale,"
     "ZongTangX,ZongTangY,Desc\n";
+const std::string kRow = ",8500,1012,996,10000,1000,1000,10000,1000,1000,10000,1000,1000, \n";
 
 // Within a few steps of the scene's colours: the city view (0.2, 0.3, 0.5) and its portrait (0.95, 0.6, 0.2).
 bool Near(int r, int g, int b, int er, int eg, int eb) {
@@ -90,6 +92,7 @@ class NpcToolSession : public ::testing::Test {
     o.startScene = "NpcTool";
     client = std::make_unique<ClientFixture>(o);
     WriteNpcTemplates(client->appDir());
+    WriteFile(table(), kHeader + "Old" + kRow);
     engine::InputSimulator::Reset();
     client->Boot();
     client->RunFrames(2);
@@ -101,6 +104,8 @@ class NpcToolSession : public ::testing::Test {
     client.reset();
   }
 
+  // The table goes beside the asset folder (qvclient's --app-dir), which is the fixture's app folder.
+  fs::path table() const { return client->appDir().parent_path() / "tempNpcPoc.csv"; }
   engine::GameObject* Find(const std::string& path) {
     engine::Transform* t = tool->transform()->Find(path);
     EXPECT_NE(t, nullptr) << path;
@@ -120,9 +125,8 @@ class NpcToolSession : public ::testing::Test {
 };
 
 TEST_F(NpcToolSession, DragRecordSaveWritesTheTableAndTheLabelShowsThePlacement) {
-  // The table goes beside the asset folder (qvclient's --app-dir), which is the fixture's app folder.
-  const fs::path table = client->appDir().parent_path() / "tempNpcPoc.csv";
-  EXPECT_EQ(tool->npcTablePath, table.generic_string());
+  EXPECT_EQ(tool->npcTablePath, table().generic_string());
+  ASSERT_NE(tool->npcPosDic().Find("Old"), nullptr) << "the table is read at start";
 
   ClickOn("top/btnList");
   ASSERT_TRUE(tool->scrollView->activeSelf());
@@ -156,9 +160,17 @@ TEST_F(NpcToolSession, DragRecordSaveWritesTheTableAndTheLabelShowsThePlacement)
   engine::InputSimulator::Type("Lihua\n");
   Play();
   ClickOn("top/btnRecord");
+  engine::ScopedLogCapture log;
   ClickOn("top/btnSave");
-  const std::string row = ",10000,1050,1000,10000,1000,1000,10000,1000,1000,10000,1000,1000, \n";
-  EXPECT_EQ(ReadFile(table), kHeader + "Wang" + row + "Lihua" + row);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "保存成功!!!"));
+  const std::string moved = ",10000,1050,1000,10000,1000,1000,10000,1000,1000,10000,1000,1000, \n";
+  EXPECT_EQ(ReadFile(table()), kHeader + "Old" + kRow + "Wang" + moved + "Lihua" + moved);
+
+  // Loading again lists the NPCs but keeps the records held: the table is read once.
+  ClickOn("top/btnLoad");
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "check filles length 2"));
+  EXPECT_TRUE(log.texts(engine::LogLevel::Error).empty());
+  EXPECT_NE(tool->npcPosDic().Find("Lihua"), nullptr);
 }
 
 }  // namespace
