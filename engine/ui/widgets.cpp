@@ -34,10 +34,11 @@ void Button::OnPointerClick(PointerEventData&) {
 }
 
 void Button::Press() {
+  // Taken first: a listener may destroy this button; a destroyed target reads as none.
+  const Ref<GameObject> target = onClickTarget;
+  const std::string method = onClickMethod, argument = onClickArgument;
   onClick.Invoke();
-  // A listener may have destroyed the target (or this button with it): the Ref reads none then.
-  if (GameObject* target = onClickTarget.get(); target && !onClickMethod.empty())
-    target->SendMessage(onClickMethod, onClickArgument);
+  if (target && !method.empty()) target->SendMessage(method, argument);
 }
 
 void Toggle::UpdateGraphic() {

@@ -50,8 +50,8 @@ class Selectable : public UIBehaviour,
 
 // Besides its listeners, a button may carry one call set in a template: after the listeners, each
 // click sends `onClickMethod` to `onClickTarget` as GameObject::SendMessage does (with
-// `onClickArgument` as its text). It is a pair of plain fields, so a clone calls its own copy of
-// the target.
+// `onClickArgument` as its text). The target is a plain reference field, so a clone calls its own
+// copy of the target.
 class Button : public Selectable, public IPointerClickHandler {
  public:
   ListenerList<> onClick;

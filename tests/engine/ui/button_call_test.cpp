@@ -60,6 +60,15 @@ TEST_F(ButtonCall, ClicksCallTheMethodOnTheTargetOfTheirOwnClone) {
   EXPECT_TRUE(b->GetComponent<CallReceiver>()->calls.empty());
 }
 
+TEST_F(ButtonCall, AListenerThatDestroysTheButtonStillLetsTheCallThrough) {
+  GameObject* p = Instantiate(Panel("Hit", "").get(), canvasGo_->transform(), false);
+  GameObject* btnGo = p->transform()->Find("Btn")->gameObject();
+  auto* btn = btnGo->GetComponent<Button>();
+  btn->onClick.AddListener([btnGo] { DestroyImmediate(btnGo); });
+  btn->Press();
+  EXPECT_EQ(p->GetComponent<CallReceiver>()->calls, std::vector<std::string>{"Hit"});
+}
+
 TEST_F(ButtonCall, NoMethodNoCallAndAMissingMethodIsLogged) {
   struct Case {
     const char* method;
