@@ -34,10 +34,11 @@ NpcPlacement PlacementOf(const GameObject& go) {
 std::vector<std::string> TemplateNames(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(fs::path(folder), ec)) {
+  // A folder that is missing or unreadable lists nothing; the count logged then says 0.
+  for (fs::directory_iterator it(fs::path(folder), ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code fec;
-    if (!e.is_regular_file(fec)) continue;
-    const std::string file = e.path().filename().string();
+    if (!it->is_regular_file(fec)) continue;
+    const std::string file = it->path().filename().string();
     if (!file.ends_with(".template.json") && !file.ends_with(".prefab.json")) continue;
     std::string name = file.substr(0, file.find('.'));
     if (!name.empty()) names.push_back(std::move(name));
@@ -67,8 +68,10 @@ std::string NpcTool::TablePathFor(const std::string& assetFolder, const std::str
 }
 
 std::string NpcTool::PosText(const std::string& name, const NpcPlacement& p) {
-  return name + "\n动态立绘位置:\nX:" + std::to_string(static_cast<int64_t>(p.x + 1000)) +
-         "\nY:" + std::to_string(static_cast<int64_t>(p.y + 1000)) + "\nScale:" + FloatText(p.scale);
+  // trunc, not a cast to an integer, so a position out of the integers' range still shows; + 0 turns
+  // the -0 of (-0.5 truncated) into 0.
+  auto integerPart = [](float v) { return FloatText(std::trunc(v + 1000) + 0.0f); };
+  return name + "\n动态立绘位置:\nX:" + integerPart(p.x) + "\nY:" + integerPart(p.y) + "\nScale:" + FloatText(p.scale);
 }
 
 void NpcTool::Start() {

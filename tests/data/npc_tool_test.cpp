@@ -293,7 +293,15 @@ TEST_F(NpcToolTest, DraggingMovesThePortraitTenUnitsAFrameAndTheLabelFollows) {
   player->RunFrame();
   EXPECT_FLOAT_EQ(pos().x, 12.7f + 6) << "the release ends the drag";
   EXPECT_EQ(t->txtPos->text(), "Lihua\n动态立绘位置:\nX:1018\nY:1004\nScale:0.85");
-  EXPECT_EQ(NpcTool::PosText("A", {12.7f, -3.2f, 0.85f}), "A\n动态立绘位置:\nX:1012\nY:996\nScale:0.85");
+  struct Case {
+    NpcPlacement p;
+    const char* xys;  // the last three lines
+  };
+  const Case cases[] = {
+      {{12.7f, -3.2f, 0.85f}, "X:1012\nY:996\nScale:0.85"},
+      {{-1000.5f, -1999.5f, 2}, "X:0\nY:-999\nScale:2"},  // the integer part: toward zero
+  };
+  for (const Case& c : cases) EXPECT_EQ(NpcTool::PosText("A", c.p), std::string("A\n动态立绘位置:\n") + c.xys);
 }
 
 }  // namespace
