@@ -1,5 +1,6 @@
 #include "engine/ui/ui_types.h"
 
+#include "engine/core/game_object.h"
 #include "engine/core/reflect.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_types.h"
@@ -132,7 +133,11 @@ void RegisterWidgets() {
       .Base<UIBehaviour>()
       .Field("interactable", &Selectable::interactable)
       .Field("targetGraphic", &Selectable::targetGraphic);
-  Reflect<Button>("engine.Button").Base<Selectable>();
+  Reflect<Button>("engine.Button")
+      .Base<Selectable>()
+      .Field("onClickTarget", &Button::onClickTarget)
+      .Field("onClickMethod", &Button::onClickMethod)
+      .Field("onClickArgument", &Button::onClickArgument);
   Reflect<Toggle>("engine.Toggle")
       .Base<Selectable>()
       .Property("isOn", &Toggle::isOn, &Toggle::SetIsOnWithoutNotify)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/game_object.h"
 #include "engine/input/input.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -29,7 +30,15 @@ void Selectable::OnSelect(PointerEventData&) { selected_ = true; }
 void Selectable::OnDeselect(PointerEventData&) { selected_ = false; }
 
 void Button::OnPointerClick(PointerEventData&) {
-  if (IsInteractable()) onClick.Invoke();
+  if (IsInteractable()) Press();
+}
+
+void Button::Press() {
+  // Taken first: a listener may destroy this button; a destroyed target reads as none.
+  const Ref<GameObject> target = onClickTarget;
+  const std::string method = onClickMethod, argument = onClickArgument;
+  onClick.Invoke();
+  if (target && !method.empty()) target->SendMessage(method, argument);
 }
 
 void Toggle::UpdateGraphic() {

@@ -11,6 +11,7 @@
 
 namespace engine {
 
+class GameObject;
 class Graphic;
 class RectTransform;
 class Text;
@@ -47,12 +48,20 @@ class Selectable : public UIBehaviour,
   bool pointerDown_ = false;
 };
 
+// Besides its listeners, a button may carry one call set in a template: after the listeners, each
+// click sends `onClickMethod` to `onClickTarget` as GameObject::SendMessage does (with
+// `onClickArgument` as its text). The target is a plain reference field, so a clone calls its own
+// copy of the target.
 class Button : public Selectable, public IPointerClickHandler {
  public:
   ListenerList<> onClick;
+  Ref<GameObject> onClickTarget;
+  std::string onClickMethod;  // empty: no call
+  std::string onClickArgument;
+
   void OnPointerClick(PointerEventData& e) override;
   // Clicks from code (as a tap would, interactable or not).
-  void Press() { onClick.Invoke(); }
+  void Press();
 };
 
 class Toggle : public Selectable, public IPointerClickHandler {

@@ -168,7 +168,7 @@ void ClientFixture::Boot() {
 
   player_ = std::make_unique<engine::Player>(std::make_unique<engine::VirtualClock>(options_.frameSeconds));
   std::string error;
-  if (!engine::SceneFile::Instantiate((resourcesDir() / "Start.scene.json").string(), error))
+  if (!engine::SceneFile::Instantiate((resourcesDir() / (options_.startScene + ".scene.json")).string(), error))
     throw std::runtime_error("ClientFixture: " + error);
 }
 

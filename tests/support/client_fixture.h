@@ -48,6 +48,8 @@ struct ClientOptions {
   std::string version = "1|1000";
   std::string buildVersion = "build-1";
   double frameSeconds = 1.0 / 60.0;
+  // The scene file of the built-in resources that Boot loads ("<startScene>.scene.json").
+  std::string startScene = "Start";
 };
 
 struct RoutedMessage {
