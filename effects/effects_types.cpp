@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "effects/delay_destroy.h"
 #include "effects/qie_ping.h"
 #include "engine/core/reflect.h"
 #include "engine/effects/effects_types.h"
@@ -20,5 +21,11 @@ void RegisterEffectsFrameworkTypes() {
         .Field("play1", &QiePing::play1)
         .Field("play2", &QiePing::play2)
         .Field("tdelta", &QiePing::tdelta);
+    engine::Reflect<delayDestroy>("delayDestroy")
+        .Base<engine::Behaviour>()
+        .Field("duration", &delayDestroy::duration)
+        .Field("cachName", &delayDestroy::cachName)
+        .Field("needDes", &delayDestroy::needDes)
+        .Method("QvD", &delayDestroy::QvD);
   });
 }
