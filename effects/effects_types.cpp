@@ -4,6 +4,8 @@
 
 #include "effects/delay_destroy.h"
 #include "effects/qie_ping.h"
+#include "effects/uv_animation.h"
+#include "effects/xarny_material.h"
 #include "engine/core/reflect.h"
 #include "engine/effects/effects_types.h"
 #include "engine/render/render_types.h"
@@ -27,5 +29,23 @@ void RegisterEffectsFrameworkTypes() {
         .Field("cachName", &delayDestroy::cachName)
         .Field("needDes", &delayDestroy::needDes)
         .Method("QvD", &delayDestroy::QvD);
+    using UV = UVAnimation;
+    engine::Reflect<UV>("UVAnimation")
+        .Base<engine::Behaviour>()
+        .Field("pauseTimer", &UV::pauseTimer)
+        .Field("uvDefaultTiling", &UV::uvDefaultTiling)
+        .Field("uvDefaultOffset", &UV::uvDefaultOffset)
+        .Field("uvOffsetSpeed", &UV::uvOffsetSpeed)
+        .Field("matDefaultColor", &UV::matDefaultColor);
+    using XM = XarnyMaterial;
+    engine::Reflect<XM>("XarnyMaterial")
+        .Base<engine::Behaviour>()
+        .Field("life", &XM::life)
+        .Field("_TintColor", &XM::_TintColor)
+        .Field("alphaCurve", &XM::alphaCurve)
+        .Field("UVTile", &XM::UVTile)
+        .Field("UVSpeed", &XM::UVSpeed)
+        .Field("myRender", &XM::myRender)
+        .Method("XarnyDelete", &XM::XarnyDelete);
   });
 }
