@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "effects/custom_bloom.h"
 #include "effects/delay_destroy.h"
 #include "effects/qie_ping.h"
 #include "effects/uv_animation.h"
@@ -23,6 +24,11 @@ void RegisterEffectsFrameworkTypes() {
         .Field("play1", &QiePing::play1)
         .Field("play2", &QiePing::play2)
         .Field("tdelta", &QiePing::tdelta);
+    engine::Reflect<CustomBloom>("CustomBloom")
+        .Base<engine::ImageEffect>()
+        .Field("material", &CustomBloom::material)
+        .Field("_Intensity", &CustomBloom::_Intensity)
+        .Field("_Threshold", &CustomBloom::_Threshold);
     engine::Reflect<delayDestroy>("delayDestroy")
         .Base<engine::Behaviour>()
         .Field("duration", &delayDestroy::duration)
