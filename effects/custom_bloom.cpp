@@ -15,7 +15,7 @@ constexpr int kLevels = 6;  // 1/2 .. 1/64
 
 // The temporaries of one frame, given back however the frame ends.
 struct Targets {
-  std::array<std::shared_ptr<engine::RenderTexture>, kLevels> down;  // 1/2, 1/4, ..., 1/64
+  std::array<std::shared_ptr<engine::RenderTexture>, kLevels> down;    // 1/2, 1/4, ..., 1/64
   std::array<std::shared_ptr<engine::RenderTexture>, kLevels - 1> up;  // 1/32, 1/16, ..., 1/2
   ~Targets() {
     for (auto& t : down) engine::RenderTexture::ReleaseTemporary(t);

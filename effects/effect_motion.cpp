@@ -47,8 +47,8 @@ void ParticleAndAnimation::PlayAll(bool loop) {
 
 namespace {
 std::string UniversalNow() {
-  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::system_clock::now().time_since_epoch());
+  const auto us =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
   return std::to_string(us.count());
 }
 }  // namespace

@@ -50,11 +50,13 @@ void QiePing::Awake() {
   }
   t->set_localPosition({0, 0, 0});
   t->set_localScale({1, 1, 1});
-  if (engine::Transform* child = t->Find(kAnimatorPath)) animator = child->gameObject()->GetComponent<engine::Animator>();
+  if (engine::Transform* child = t->Find(kAnimatorPath))
+    animator = child->gameObject()->GetComponent<engine::Animator>();
   if (animator)
     animator->updateMode = engine::AnimatorUpdateMode::UnscaledTime;
   else
-    engine::Log::Error(std::string("QiePing: no animator on \"") + kAnimatorPath + "\"; the transition shows no animation");
+    engine::Log::Error(std::string("QiePing: no animator on \"") + kAnimatorPath +
+                       "\"; the transition shows no animation");
   Show(false);
 }
 
@@ -73,9 +75,8 @@ void QiePing::playAnim1(engine::LuaFunction handle) {
 void QiePing::playAnim2(engine::LuaFunction handle) {
   play2 = true;
   if (!play1) {
-    Keep(fun2c, engine::LuaFunction());
-    engine::LuaFunction now = std::move(handle);
-    CallOnce(now);
+    // A second half already under way keeps its own handle for its end.
+    CallOnce(handle);
     return;
   }
   Keep(fun2c, std::move(handle));

@@ -1,11 +1,12 @@
 // CustomBloom: its chain of targets and passes, its material settings, and the halo it draws.
+#include "effects/custom_bloom.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "effects/custom_bloom.h"
 #include "engine/core/log.h"
 #include "engine/render/image_effect.h"
 #include "tests/effects/effects_fixture.h"
@@ -37,8 +38,8 @@ const char* RecordingShader() {
     for (int p = 0; p < 4; ++p)
       passes.push_back([p](const RenderTexture& s, RenderTexture& d, const engine::Material& m) {
         auto t = m.GetTexture("_BloomTex");
-        Recorded().push_back({p, {s.width(), s.height()}, {d.width(), d.height()},
-                              t ? Size{t->width(), t->height()} : Size{0, 0}});
+        Recorded().push_back(
+            {p, {s.width(), s.height()}, {d.width(), d.height()}, t ? Size{t->width(), t->height()} : Size{0, 0}});
       });
     engine::Shader::Register("Test/RecordingBloom", std::move(passes));
     return true;

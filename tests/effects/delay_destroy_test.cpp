@@ -1,11 +1,12 @@
 // delayDestroy: the object's end after each enabling, destroyed or given back to its pool.
+#include "effects/delay_destroy.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 
-#include "effects/delay_destroy.h"
 #include "effects/effects_types.h"
 #include "engine/core/log.h"
 #include "services/object_pool_manager.h"

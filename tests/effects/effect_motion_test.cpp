@@ -1,10 +1,11 @@
 // The small helpers of effect templates: line ends, rotation, path start, particle and frame playback,
 // and the logging probe.
+#include "effects/effect_motion.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "effects/effect_motion.h"
 #include "engine/assets/sprite.h"
 #include "engine/effects/frame_animation.h"
 #include "engine/effects/particle_system.h"

@@ -1,5 +1,7 @@
 // Fixtures of the effect-component tests.
 //
+// RenderedScene: the engine's small UI scene seen through an orthographic camera, with helpers for
+// textured quads.
 // UiRootsScene: the UI fixture's client (virtual clock at 1/60 s, script host) with the UI manager
 // initialised on a small phone screen, so the fixed and normal UI roots exist and frames can be drawn.
 // Transition() builds the black transition as the game's template does: "QiePing" over a child
@@ -7,20 +9,29 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "effects/effects_lua.h"
 #include "effects/effects_types.h"
 #include "effects/qie_ping.h"
+#include "engine/assets/material.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
+#include "engine/core/transform.h"
 #include "engine/effects/animator.h"
+#include "engine/render/camera.h"
 #include "engine/render/frame_buffer.h"
+#include "engine/render/renderer.h"
+#include "engine/render/scene_renderers.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_runtime.h"
+#include "tests/engine/ui/ui_scene.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/ui_manager.h"
 
@@ -90,17 +101,6 @@ class UiRootsScene : public uitest::UiFixture {
 
   UIManager* ui = nullptr;
 };
-
-}  // namespace effectstest
-
-#include "engine/assets/material.h"
-#include "engine/core/transform.h"
-#include "engine/render/camera.h"
-#include "engine/render/renderer.h"
-#include "engine/render/scene_renderers.h"
-#include "tests/engine/ui/ui_scene.h"
-
-namespace effectstest {
 
 // The 400 × 300 screen of the engine's UI scene (overlay canvas, 1/60 s frames) seen through an
 // orthographic camera of 100 pixels per unit, the world origin at pixel (200, 150).

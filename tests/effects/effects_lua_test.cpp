@@ -1,7 +1,8 @@
 // The script side of the effect components: QvRenderQueueUI's fields.
+#include "effects/effects_lua.h"
+
 #include <gtest/gtest.h>
 
-#include "effects/effects_lua.h"
 #include "effects/qv_render_queue.h"
 #include "engine/core/game_object.h"
 #include "tests/ui/ui_fixture.h"
@@ -22,7 +23,8 @@ TEST_F(EffectsLua, RenderQueueUiFieldsReadAndWrite) {
   auto* q = engine::GameObject::Create("sorter")->AddComponent<QvRenderQueueUI>();
   SetGlobal("q", q);
   SetGlobal("target", target);
-  lua->DoString(R"(log[#log + 1] = q.sortOrder .. "," .. tostring(q.runOnlyOnce) .. "," .. q.layer .. "," .. tostring(q.go))");
+  lua->DoString(
+      R"(log[#log + 1] = q.sortOrder .. "," .. tostring(q.runOnlyOnce) .. "," .. q.layer .. "," .. tostring(q.go))");
   EXPECT_EQ(Calls(), "30,true,UI,nil");
   lua->DoString("q.sortOrder = 7; q.runOnlyOnce = false; q.layer = 'Effects'; q.go = target");
   EXPECT_EQ(q->sortOrder, 7);

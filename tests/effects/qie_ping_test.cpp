@@ -82,12 +82,24 @@ TEST_F(Transitions, AReplacedHandleIsReleasedWithoutItsCall) {
 
 // The usual script: the black screen's handle loads the next screen and lifts the transition itself.
 TEST_F(Transitions, TheBlackHandleMayLiftTheTransition) {
-  Run("QiePing.playAnim1(function() log[#log + 1] = 'black'; QiePing.playAnim2(function() log[#log + 1] = 'up' end) end)");
+  Run("QiePing.playAnim1(function() log[#log + 1] = 'black'; QiePing.playAnim2(function() log[#log + 1] = 'up' end) "
+      "end)");
   Frames(35);
   EXPECT_EQ(Calls(), "black");
   Frames(35);
   EXPECT_EQ(Calls(), "up");
   EXPECT_FALSE(Shown());
+}
+
+TEST_F(Transitions, LiftCalledDuringTheSecondHalfRunsAtOnceAndKeepsTheFirstLift) {
+  Run("QiePing.playAnim1(nil); QiePing.playAnim2(function() log[#log + 1] = 'up' end)");
+  Frames(40);  // into the second half
+  ASSERT_TRUE(q->animator->GetCurrentAnimatorStateInfo(0).IsName("heiping2"));
+  Run("QiePing.playAnim2(function() log[#log + 1] = 'late' end)");
+  EXPECT_EQ(Calls(), "late");
+  Frames(30);
+  EXPECT_EQ(Calls(), "up");
+  EXPECT_EQ(LiveHandles(), 0);
 }
 
 TEST_F(Transitions, StaysAllBlackOverTheUiUntilLifted) {

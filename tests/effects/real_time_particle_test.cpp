@@ -1,7 +1,8 @@
 // RealTimeParticle: particles that keep playing on real time while the game is paused, and only then.
+#include "effects/real_time_particle.h"
+
 #include <gtest/gtest.h>
 
-#include "effects/real_time_particle.h"
 #include "engine/effects/particle_system.h"
 #include "engine/effects/particle_system_renderer.h"
 #include "tests/effects/effects_fixture.h"

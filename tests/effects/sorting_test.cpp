@@ -25,7 +25,9 @@ class Sorting : public RenderedScene {
     top->set_sortingLayerName("UI");
     top->sortingOrder = 40;
     engine::Canvas::ForceUpdateCanvases();
-    Box("blue", kW / 2.0f, 0, kW, kH, topGo->transform())->AddComponent<engine::Image>()->set_color(engine::Color::blue());
+    Box("blue", kW / 2.0f, 0, kW, kH, topGo->transform())
+        ->AddComponent<engine::Image>()
+        ->set_color(engine::Color::blue());
     engine::Canvas::ForceUpdateCanvases();
   }
   engine::MeshRenderer* Effect() {
