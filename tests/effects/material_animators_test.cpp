@@ -121,6 +121,25 @@ TEST_F(MaterialAnimators, XarnyTintFollowsTheCurveOverTheRunningTime) {
   EXPECT_NEAR(m->mainTextureOffset().x, 3, 0.15f) << "about 30 frames of 0.1";
 }
 
+TEST_F(MaterialAnimators, XarnyFadeShowsOverWhatLiesBehind) {
+  auto red = Mat();
+  red->set_color(Color::red());
+  Quad("behind", 0, 0, 2, red);
+  engine::MeshRenderer* r = Quad("fx", 0, 0, 1, Mat(), true);
+  r->sortingOrder = 1;
+  auto* x = r->gameObject()->AddComponent<XarnyMaterial>();
+  x->alphaCurve = engine::AnimationCurve::Linear(0, 1, 2, 0);
+  x->_TintColor = {0.5f, 0.5f, 0.5f, 0.5f};  // drawn at twice the tint: white, opaque at curve 1
+  r->gameObject()->SetActive(true);
+  Frames(60);
+  const float shown = 1 - engine::Time::time() / 2;  // the quad's drawn alpha
+  engine::Color32 got = Render().GetPixel(200, 150);
+  EXPECT_EQ(got.r, 255);
+  EXPECT_NEAR(got.g, 255 * shown, 3) << "white over red at alpha " << shown;
+  Frames(60);  // the curve has reached 0: only the red behind
+  EXPECT_EQ(Render().GetPixel(200, 150), (engine::Color32{255, 0, 0, 255}));
+}
+
 TEST_F(MaterialAnimators, XarnyLifeEndsTheObjectAndZeroKeepsIt) {
   struct Case {
     float life;

@@ -20,8 +20,8 @@ namespace {
 using uitest::UiScene;
 
 std::string Str(Color32 c) {
-  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
-         std::to_string(c.a) + ")";
+  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a) +
+         ")";
 }
 
 // A texture whose texels are given row by row from the bottom.
@@ -140,11 +140,8 @@ TEST_F(SceneRender, MainTextureScaleAndOffsetRepeat) {
     Vector2 scale, offset;
     Color32 quarters[4];  // samples at 1/8, 3/8, 5/8 and 7/8 across
   } cases[] = {
-      {{1, 1}, {0, 0}, {kR, kR, kG, kG}},
-      {{2, 1}, {0, 0}, {kR, kG, kR, kG}},
-      {{2, 1}, {0.5f, 0}, {kG, kR, kG, kR}},
-      {{1, 1}, {-0.5f, 0}, {kG, kG, kR, kR}},
-      {{1, 1}, {3, 0}, {kR, kR, kG, kG}},
+      {{1, 1}, {0, 0}, {kR, kR, kG, kG}},     {{2, 1}, {0, 0}, {kR, kG, kR, kG}}, {{2, 1}, {0.5f, 0}, {kG, kR, kG, kR}},
+      {{1, 1}, {-0.5f, 0}, {kG, kG, kR, kR}}, {{1, 1}, {3, 0}, {kR, kR, kG, kG}},
   };
   for (const Case& c : cases) {
     mat->set_mainTextureScale(c.scale);
@@ -152,8 +149,8 @@ TEST_F(SceneRender, MainTextureScaleAndOffsetRepeat) {
     FrameBuffer fb = Render();
     for (int q = 0; q < 4; ++q) {
       int x = 150 + 100 * (2 * q + 1) / 8;
-      EXPECT_EQ(fb.GetPixel(x, 150), c.quarters[q]) << "scale " << c.scale.x << " offset " << c.offset.x << " at " << x
-                                                    << ": " << Str(fb.GetPixel(x, 150));
+      EXPECT_EQ(fb.GetPixel(x, 150), c.quarters[q])
+          << "scale " << c.scale.x << " offset " << c.offset.x << " at " << x << ": " << Str(fb.GetPixel(x, 150));
     }
   }
 }
@@ -256,6 +253,31 @@ TEST_F(SceneRender, MaterialCopiesAreIndependent) {
   EXPECT_NE(a->material(), own) << "a new shared material gets a new copy";
 }
 
+// Effect materials tint by "_TintColor" at twice its value (0.5 is neutral); "_Color" wins when set.
+TEST_F(SceneRender, TintColorDoubledUnlessTheMaterialHasAColour) {
+  SpriteRenderer* s = Solid("s", 0, 0, 1, kWhite);
+  struct Case {
+    const char* what;
+    bool setColor;
+    Color tint;
+    Color32 want;
+  } cases[] = {
+      {"neutral tint", false, Color(0.5f, 0.5f, 0.5f, 0.5f), kWh},
+      {"half red tint", false, Color(0.25f, 0, 0, 0.5f), {128, 0, 0, 255}},
+      {"colour wins", true, Color(0.25f, 0, 0, 0.5f), kG},
+  };
+  for (const Case& c : cases) {
+    auto m = std::make_shared<Material>("Particles/Alpha Blended");
+    m->SetColor(Material::kTintColor, c.tint);
+    if (c.setColor) m->set_color(kGreen);
+    s->set_sharedMaterial(m);
+    Color32 got = Render().GetPixel(200, 150);
+    EXPECT_NEAR(got.r, c.want.r, 1) << c.what << Str(got);
+    EXPECT_NEAR(got.g, c.want.g, 1) << c.what << Str(got);
+    EXPECT_NEAR(got.b, c.want.b, 1) << c.what << Str(got);
+  }
+}
+
 // The bloom chain over a frame: bright-pass, halvings to 1/64, enlargements adding the way down,
 // composite.
 class TestBloom : public ImageEffect {
@@ -284,7 +306,7 @@ class TestBloom : public ImageEffect {
 };
 
 TEST_F(SceneRender, BloomPutsAHaloAroundABrightSquareOnlyWhenOn) {
-  Solid("bright", 0, 0, 0.4f, kWhite);    // 180..220 × 130..170
+  Solid("bright", 0, 0, 0.4f, kWhite);                       // 180..220 × 130..170
   Solid("dim", -1.5f, 0, 0.4f, Color(0.4f, 0.4f, 0.4f, 1));  // 30..70: below the threshold
   FrameBuffer plain = Render();
   auto* bloom = camGo_->AddComponent<TestBloom>();
