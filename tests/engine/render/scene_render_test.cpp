@@ -20,8 +20,8 @@ namespace {
 using uitest::UiScene;
 
 std::string Str(Color32 c) {
-  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a) +
-         ")";
+  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+         std::to_string(c.a) + ")";
 }
 
 // A texture whose texels are given row by row from the bottom.
@@ -140,8 +140,11 @@ TEST_F(SceneRender, MainTextureScaleAndOffsetRepeat) {
     Vector2 scale, offset;
     Color32 quarters[4];  // samples at 1/8, 3/8, 5/8 and 7/8 across
   } cases[] = {
-      {{1, 1}, {0, 0}, {kR, kR, kG, kG}},     {{2, 1}, {0, 0}, {kR, kG, kR, kG}}, {{2, 1}, {0.5f, 0}, {kG, kR, kG, kR}},
-      {{1, 1}, {-0.5f, 0}, {kG, kG, kR, kR}}, {{1, 1}, {3, 0}, {kR, kR, kG, kG}},
+      {{1, 1}, {0, 0}, {kR, kR, kG, kG}},
+      {{2, 1}, {0, 0}, {kR, kG, kR, kG}},
+      {{2, 1}, {0.5f, 0}, {kG, kR, kG, kR}},
+      {{1, 1}, {-0.5f, 0}, {kG, kG, kR, kR}},
+      {{1, 1}, {3, 0}, {kR, kR, kG, kG}},
   };
   for (const Case& c : cases) {
     mat->set_mainTextureScale(c.scale);
@@ -149,8 +152,8 @@ TEST_F(SceneRender, MainTextureScaleAndOffsetRepeat) {
     FrameBuffer fb = Render();
     for (int q = 0; q < 4; ++q) {
       int x = 150 + 100 * (2 * q + 1) / 8;
-      EXPECT_EQ(fb.GetPixel(x, 150), c.quarters[q])
-          << "scale " << c.scale.x << " offset " << c.offset.x << " at " << x << ": " << Str(fb.GetPixel(x, 150));
+      EXPECT_EQ(fb.GetPixel(x, 150), c.quarters[q]) << "scale " << c.scale.x << " offset " << c.offset.x << " at " << x
+                                                    << ": " << Str(fb.GetPixel(x, 150));
     }
   }
 }
@@ -306,7 +309,7 @@ class TestBloom : public ImageEffect {
 };
 
 TEST_F(SceneRender, BloomPutsAHaloAroundABrightSquareOnlyWhenOn) {
-  Solid("bright", 0, 0, 0.4f, kWhite);                       // 180..220 × 130..170
+  Solid("bright", 0, 0, 0.4f, kWhite);    // 180..220 × 130..170
   Solid("dim", -1.5f, 0, 0.4f, Color(0.4f, 0.4f, 0.4f, 1));  // 30..70: below the threshold
   FrameBuffer plain = Render();
   auto* bloom = camGo_->AddComponent<TestBloom>();
