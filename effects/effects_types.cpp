@@ -45,7 +45,10 @@ void RegisterEffectsFrameworkTypes() {
         .Field("uvDefaultTiling", &UV::uvDefaultTiling)
         .Field("uvDefaultOffset", &UV::uvDefaultOffset)
         .Field("uvOffsetSpeed", &UV::uvOffsetSpeed)
-        .Field("matDefaultColor", &UV::matDefaultColor);
+        .Field("matDefaultColor", &UV::matDefaultColor)
+        .Field("_renderer", &UV::_renderer)
+        .Field("m_offset", &UV::m_offset)
+        .Field("m_tiling", &UV::m_tiling);
     using XM = XarnyMaterial;
     engine::Reflect<XM>("XarnyMaterial")
         .Base<engine::Behaviour>()
@@ -68,7 +71,9 @@ void RegisterEffectsFrameworkTypes() {
         .Field("layer", &QvRenderQueueUI::layer);
     engine::Reflect<RealTimeParticle>("RealTimeParticle")
         .Base<engine::Behaviour>()
-        .Field("_particle", &RealTimeParticle::_particle);
+        .Field("_particle", &RealTimeParticle::_particle)
+        .Field("_deltaTime", &RealTimeParticle::_deltaTime)
+        .Field("_timeAtLastFrame", &RealTimeParticle::_timeAtLastFrame);
     engine::Reflect<Lightline>("Lightline")
         .Base<engine::Behaviour>()
         .Field("a", &Lightline::a)
