@@ -1,5 +1,7 @@
 #include "engine/assets/material.h"
 
+#include <algorithm>
+
 namespace engine {
 
 Material::Material(std::string shaderName) : shader_(std::move(shaderName)) {}
@@ -16,6 +18,15 @@ Material::Material(const Material& other)
 
 bool Material::HasProperty(const std::string& prop) const {
   return colors_.count(prop) || floats_.count(prop) || textures_.count(prop);
+}
+
+Color Material::tint() const {
+  if (colors_.count(kColor)) return GetColor(kColor);
+  auto it = colors_.find(kTintColor);
+  if (it == colors_.end()) return Color::white();
+  const Color t = it->second;
+  auto twice = [](float v) { return std::min(v * 2, 1.0f); };
+  return {twice(t.r), twice(t.g), twice(t.b), twice(t.a)};
 }
 
 Color Material::GetColor(const std::string& prop) const {

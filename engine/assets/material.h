@@ -17,6 +17,7 @@ class Material : public Asset {
   static constexpr const char* kTypeName = "Material";
   static constexpr const char* kMainTexture = "_MainTex";
   static constexpr const char* kColor = "_Color";
+  static constexpr const char* kTintColor = "_TintColor";
 
   explicit Material(std::string shaderName);
   Material(const Material& other);
@@ -37,6 +38,9 @@ class Material : public Asset {
 
   // "_Color", white until set.
   Color color() const { return HasProperty(kColor) ? GetColor(kColor) : Color::white(); }
+  // What renderers multiply their vertices by: "_Color" when set, else twice "_TintColor" (the effect
+  // shaders' convention: the default tint 0.5 is neutral), else white.
+  Color tint() const;
   void set_color(Color c) { SetColor(kColor, c); }
   std::shared_ptr<Texture2D> mainTexture() const { return GetTexture(kMainTexture); }
   void set_mainTexture(std::shared_ptr<Texture2D> t) { SetTexture(kMainTexture, std::move(t)); }

@@ -38,7 +38,7 @@ void LineRenderer::Collect(DrawList& out, const Camera& camera) {
   for (int i = 1; i < n; ++i) along[i] = total += Vector3::Distance(world[i - 1], world[i]);
   const std::shared_ptr<Material>& mat = sharedMaterial();
   const DrawState state = MaterialDrawState(mat.get());
-  const Color tint = mat ? mat->color() : Color::white();
+  const Color tint = mat ? mat->tint() : Color::white();
   const Vector3 view = camera.transform()->forward();
   const Vector3 camPos = camera.transform()->position();
   for (int i = 0; i + 1 < n; ++i) {

@@ -15,7 +15,7 @@ void ParticleSystemRenderer::Collect(DrawList& out, const Camera& camera) {
   if (!ps || ps->particleCount() == 0) return;
   const std::shared_ptr<Material>& mat = sharedMaterial();
   const DrawState state = MaterialDrawState(mat.get());
-  const Color tint = mat ? mat->color() : Color::white();
+  const Color tint = mat ? mat->tint() : Color::white();
   Vector3 right = Vector3::right(), up = Vector3::up();
   if (renderMode == ParticleRenderMode::Billboard) {
     right = camera.transform()->right();

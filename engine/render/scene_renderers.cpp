@@ -51,7 +51,7 @@ void SpriteRenderer::Collect(DrawList& out, const Camera&) {
   DrawState st = MaterialDrawState(m);
   st.texture = sprite->texture().get();
   st.filter = st.texture->filterMode == FilterMode::Point ? TextureFilter::Point : TextureFilter::Bilinear;
-  Color tint = color * (m ? m->color() : Color::white());
+  Color tint = color * (m ? m->tint() : Color::white());
   Rect uvr = sprite->textureRect01();
   float u0 = uvr.xMin(), u1 = uvr.xMax(), v0 = uvr.yMin(), v1 = uvr.yMax();
   if (flipX) std::swap(u0, u1);
@@ -83,7 +83,7 @@ void MeshRenderer::Collect(DrawList& out, const Camera&) {
   const Mesh& mesh = *f->mesh;
   const Material* m = sharedMaterial().get();
   DrawState st = MaterialDrawState(m);
-  Color tint = m ? m->color() : Color::white();
+  Color tint = m ? m->tint() : Color::white();
   Matrix4x4 w = transform()->localToWorldMatrix();
   std::vector<DrawVertex> v(mesh.vertices.size());
   bool hasUV = mesh.uv.size() == v.size(), hasColor = mesh.colors.size() == v.size();

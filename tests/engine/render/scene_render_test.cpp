@@ -256,6 +256,31 @@ TEST_F(SceneRender, MaterialCopiesAreIndependent) {
   EXPECT_NE(a->material(), own) << "a new shared material gets a new copy";
 }
 
+// Effect materials tint by "_TintColor" at twice its value (0.5 is neutral); "_Color" wins when set.
+TEST_F(SceneRender, TintColorDoubledUnlessTheMaterialHasAColour) {
+  SpriteRenderer* s = Solid("s", 0, 0, 1, kWhite);
+  struct Case {
+    const char* what;
+    bool setColor;
+    Color tint;
+    Color32 want;
+  } cases[] = {
+      {"neutral tint", false, Color(0.5f, 0.5f, 0.5f, 0.5f), kWh},
+      {"half red tint", false, Color(0.25f, 0, 0, 0.5f), {128, 0, 0, 255}},
+      {"colour wins", true, Color(0.25f, 0, 0, 0.5f), kG},
+  };
+  for (const Case& c : cases) {
+    auto m = std::make_shared<Material>("Particles/Alpha Blended");
+    m->SetColor(Material::kTintColor, c.tint);
+    if (c.setColor) m->set_color(kGreen);
+    s->set_sharedMaterial(m);
+    Color32 got = Render().GetPixel(200, 150);
+    EXPECT_NEAR(got.r, c.want.r, 1) << c.what << Str(got);
+    EXPECT_NEAR(got.g, c.want.g, 1) << c.what << Str(got);
+    EXPECT_NEAR(got.b, c.want.b, 1) << c.what << Str(got);
+  }
+}
+
 // The bloom chain over a frame: bright-pass, halvings to 1/64, enlargements adding the way down,
 // composite.
 class TestBloom : public ImageEffect {
