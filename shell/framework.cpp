@@ -4,6 +4,8 @@
 #include "assets/assets_types.h"
 #include "data/data_lua.h"
 #include "data/data_types.h"
+#include "effects/effects_lua.h"
+#include "effects/effects_types.h"
 #include "engine/assets/asset_types.h"
 #include "engine/audio/audio_types.h"
 #include "engine/effects/effects_types.h"
@@ -44,6 +46,7 @@ void RegisterAllBindings(engine::LuaState& lua) {
   RegisterUiFrameworkLua(lua);
   RegisterSdkLua(lua);
   RegisterRichTextLua(lua);
+  RegisterEffectsFrameworkLua(lua);
   RegisterUpdateLua(lua);
   RegisterShellLua(lua);
 }
@@ -62,6 +65,7 @@ void RegisterAllTypes() {
   RegisterUiFrameworkTypes();
   vunsdk::RegisterSdkTypes();
   RegisterRichTextTypes();
+  RegisterEffectsFrameworkTypes();
   RegisterUpdateTypes();
   RegisterShellTypes();
 }
