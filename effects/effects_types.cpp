@@ -2,7 +2,11 @@
 
 #include <mutex>
 
+#include "effects/custom_bloom.h"
+#include "effects/delay_destroy.h"
 #include "effects/qie_ping.h"
+#include "effects/uv_animation.h"
+#include "effects/xarny_material.h"
 #include "engine/core/reflect.h"
 #include "engine/effects/effects_types.h"
 #include "engine/render/render_types.h"
@@ -20,5 +24,34 @@ void RegisterEffectsFrameworkTypes() {
         .Field("play1", &QiePing::play1)
         .Field("play2", &QiePing::play2)
         .Field("tdelta", &QiePing::tdelta);
+    engine::Reflect<CustomBloom>("CustomBloom")
+        .Base<engine::ImageEffect>()
+        .Field("material", &CustomBloom::material)
+        .Field("_Intensity", &CustomBloom::_Intensity)
+        .Field("_Threshold", &CustomBloom::_Threshold);
+    engine::Reflect<delayDestroy>("delayDestroy")
+        .Base<engine::Behaviour>()
+        .Field("duration", &delayDestroy::duration)
+        .Field("cachName", &delayDestroy::cachName)
+        .Field("needDes", &delayDestroy::needDes)
+        .Method("QvD", &delayDestroy::QvD);
+    using UV = UVAnimation;
+    engine::Reflect<UV>("UVAnimation")
+        .Base<engine::Behaviour>()
+        .Field("pauseTimer", &UV::pauseTimer)
+        .Field("uvDefaultTiling", &UV::uvDefaultTiling)
+        .Field("uvDefaultOffset", &UV::uvDefaultOffset)
+        .Field("uvOffsetSpeed", &UV::uvOffsetSpeed)
+        .Field("matDefaultColor", &UV::matDefaultColor);
+    using XM = XarnyMaterial;
+    engine::Reflect<XM>("XarnyMaterial")
+        .Base<engine::Behaviour>()
+        .Field("life", &XM::life)
+        .Field("_TintColor", &XM::_TintColor)
+        .Field("alphaCurve", &XM::alphaCurve)
+        .Field("UVTile", &XM::UVTile)
+        .Field("UVSpeed", &XM::UVSpeed)
+        .Field("myRender", &XM::myRender)
+        .Method("XarnyDelete", &XM::XarnyDelete);
   });
 }

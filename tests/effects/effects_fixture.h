@@ -92,3 +92,70 @@ class UiRootsScene : public uitest::UiFixture {
 };
 
 }  // namespace effectstest
+
+#include "engine/assets/material.h"
+#include "engine/core/transform.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+#include "engine/render/scene_renderers.h"
+#include "tests/engine/ui/ui_scene.h"
+
+namespace effectstest {
+
+// The 400 × 300 screen of the engine's UI scene (overlay canvas, 1/60 s frames) seen through an
+// orthographic camera of 100 pixels per unit, the world origin at pixel (200, 150).
+class RenderedScene : public engine::uitest::UiScene {
+ protected:
+  void SetUp() override {
+    UiScene::SetUp();
+    RegisterEffectsFrameworkTypes();
+    engine::SortingLayer::Reset();
+    camGo = GameObject::Create("cam");
+    cam = camGo->AddComponent<engine::Camera>();
+    cam->orthographic = true;
+    cam->orthographicSize = 1.5f;
+    camGo->transform()->set_position({0, 0, -10});
+  }
+  void TearDown() override {
+    engine::Time::set_timeScale(1);
+    engine::SortingLayer::Reset();
+    UiScene::TearDown();
+  }
+  void Frames(int n) { player_->RunFrames(n); }
+  engine::FrameBuffer Render() {
+    engine::FrameBuffer fb;
+    engine::UIRuntime::RenderFrame(fb);
+    return fb;
+  }
+  // A texture of w × h texels given row by row from the bottom, sampled nearest.
+  static std::shared_ptr<engine::Texture2D> Tex(int w, int h, const std::vector<engine::Color>& texels) {
+    auto t = std::make_shared<engine::Texture2D>(w, h, engine::TextureFormat::RGBA32, false);
+    for (int i = 0; i < w * h; ++i) t->SetPixel(i % w, i / w, texels[static_cast<size_t>(i)]);
+    t->filterMode = engine::FilterMode::Point;
+    return t;
+  }
+  // A quad mesh of `size` units centred at (x, y) with `material`; created inactive when `inactive`, so
+  // that components added to it see their fields set before they wake.
+  engine::MeshRenderer* Quad(const char* name, float x, float y, float size, std::shared_ptr<engine::Material> material,
+                             bool inactive = false) {
+    GameObject* go = GameObject::Create(name);
+    if (inactive) go->SetActive(false);
+    go->transform()->set_position({x, y, 0});
+    go->transform()->set_localScale({size, size, 1});
+    go->AddComponent<engine::MeshFilter>()->mesh = engine::Mesh::Quad();
+    auto* r = go->AddComponent<engine::MeshRenderer>();
+    r->set_sharedMaterial(std::move(material));
+    return r;
+  }
+  static std::shared_ptr<engine::Material> Mat(std::shared_ptr<engine::Texture2D> tex = nullptr,
+                                               const char* shader = "Sprites/Default") {
+    auto m = std::make_shared<engine::Material>(shader);
+    if (tex) m->set_mainTexture(std::move(tex));
+    return m;
+  }
+
+  GameObject* camGo = nullptr;
+  engine::Camera* cam = nullptr;
+};
+
+}  // namespace effectstest
