@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "effects/qie_ping.h"
+#include "effects/qv_render_queue.h"
+#include "engine/core/game_object.h"
 #include "engine/lua/lua_class.h"
 
 namespace {
@@ -24,4 +26,11 @@ void RegisterEffectsFrameworkLua(engine::LuaState& lua) {
       .Base<engine::Behaviour>()
       .Static<&PlayAnim1>("playAnim1")
       .Static<&PlayAnim2>("playAnim2");
+  using Q = QvRenderQueueUI;
+  engine::LuaClass<Q>(lua, "QvRenderQueueUI")
+      .Base<engine::Behaviour>()
+      .Property<&Q::sortOrder, &Q::sortOrder>("sortOrder")
+      .Property<&Q::runOnlyOnce, &Q::runOnlyOnce>("runOnlyOnce")
+      .Property<&Q::go, &Q::go>("go")
+      .Property<&Q::layer, &Q::layer>("layer");
 }

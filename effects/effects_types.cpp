@@ -4,7 +4,10 @@
 
 #include "effects/custom_bloom.h"
 #include "effects/delay_destroy.h"
+#include "effects/effect_motion.h"
 #include "effects/qie_ping.h"
+#include "effects/qv_render_queue.h"
+#include "effects/real_time_particle.h"
 #include "effects/uv_animation.h"
 #include "effects/xarny_material.h"
 #include "engine/core/reflect.h"
@@ -53,5 +56,33 @@ void RegisterEffectsFrameworkTypes() {
         .Field("UVSpeed", &XM::UVSpeed)
         .Field("myRender", &XM::myRender)
         .Method("XarnyDelete", &XM::XarnyDelete);
+    engine::Reflect<QvRenderQueue>("QvRenderQueue")
+        .Base<engine::Behaviour>()
+        .Field("sortOrder", &QvRenderQueue::sortOrder)
+        .Field("runOnlyOnce", &QvRenderQueue::runOnlyOnce);
+    engine::Reflect<QvRenderQueueUI>("QvRenderQueueUI")
+        .Base<engine::Behaviour>()
+        .Field("sortOrder", &QvRenderQueueUI::sortOrder)
+        .Field("runOnlyOnce", &QvRenderQueueUI::runOnlyOnce)
+        .Field("go", &QvRenderQueueUI::go)
+        .Field("layer", &QvRenderQueueUI::layer);
+    engine::Reflect<RealTimeParticle>("RealTimeParticle")
+        .Base<engine::Behaviour>()
+        .Field("_particle", &RealTimeParticle::_particle);
+    engine::Reflect<Lightline>("Lightline")
+        .Base<engine::Behaviour>()
+        .Field("a", &Lightline::a)
+        .Field("b", &Lightline::b)
+        .Field("line", &Lightline::line);
+    engine::Reflect<rotat>("rotat")
+        .Base<engine::Behaviour>()
+        .Field("rotatspeed", &rotat::rotatspeed)
+        .Field("rotatingobject", &rotat::rotatingobject);
+    engine::Reflect<Emitter>("Emitter").Base<engine::Behaviour>().Field("SPM", &Emitter::SPM);
+    engine::Reflect<ParticleAndAnimation>("ParticleAndAnimation")
+        .Base<engine::Behaviour>()
+        .Method("PlayOnce", &ParticleAndAnimation::PlayOnce)
+        .Method("PlayLoop", &ParticleAndAnimation::PlayLoop);
+    engine::Reflect<test>("test").Base<engine::Behaviour>().Field("skip", &test::skip);
   });
 }
