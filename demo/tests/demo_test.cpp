@@ -649,11 +649,12 @@ TEST_F(DemoTest, EffectsTestShowsTheBurstBloomScrollingAndTheBlackTransition) {
 
   const std::vector<int> burst = LoggedNumbers(run, "FxTest.BurstAt");
   ASSERT_EQ(burst.size(), 2u) << verdicts;
-  const Shot sparks = shot("fx_burst.png"), after = shot("fx_after.png");
+  // Within 40 pixels of the button: the sparks, not the status line above it, which changes too.
+  const Shot before = shot("fx_before.png"), sparks = shot("fx_burst.png"), after = shot("fx_after.png");
   ASSERT_GT(sparks.width, 0);
   ASSERT_GT(after.width, 0);
-  EXPECT_GT(BrightestRise(after, sparks, burst[0], burst[1], 60), 60) << "no sparks near the button";
-  EXPECT_LT(BrightestRise(sparks, after, burst[0], burst[1], 60), 10) << "the burst left something behind";
+  EXPECT_GT(BrightestRise(before, sparks, burst[0], burst[1], 40), 60) << "no sparks over the button";
+  EXPECT_LT(BrightestRise(before, after, burst[0], burst[1], 40), 4) << "the burst left something behind";
 
   const std::vector<int> sun = LoggedNumbers(run, "FxTest.Sun");
   ASSERT_EQ(sun.size(), 2u) << verdicts;

@@ -1,10 +1,10 @@
 -- The demo's effects test: presses the burst button, flips the bloom toggle and opens the chat screen
 -- through the black transition, as the scripted session does, and saves the frames a person would
--- look at into the persistent folder: "fx_burst.png" (sparks over the button) and "fx_after.png"
--- (once the burst is back in its pool), "bloom_off.png" and "bloom_on.png", "stream_a.png" and
--- "stream_b.png" a quarter second apart, "black.png" (the moment the transition is fully black) and
--- "chat.png" (once it has lifted); FX_TEST_SHOTS names another folder for them. Logs where the caller
--- should look. Quits with status 0 when every check held, 1 otherwise.
+-- look at into the persistent folder: "fx_before.png", "fx_burst.png" (sparks over the button) and
+-- "fx_after.png" (once the burst is back in its pool), "bloom_off.png" and "bloom_on.png",
+-- "stream_a.png" and "stream_b.png" a quarter second apart, "black.png" (the moment the transition is
+-- fully black) and "chat.png" (once it has lifted); FX_TEST_SHOTS names another folder for them. Logs
+-- where the caller should look. Quits with status 0 when every check held, 1 otherwise.
 local Session = require("Logic.Session")
 Session.autoplay = false
 
@@ -57,6 +57,8 @@ local function run()
   local lb = MainPanel.behaviour
 
   -- The burst comes from its pool, plays over the button and goes back by itself.
+  Yield()  -- the loading screen goes at the end of the frame that started the session
+  save("fx_before.png")
   lb:PCall(MainPanel.buttons.burst)
   check(idleBursts() == 0, "the burst is out of its pool")
   for _ = 1, 6 do Yield() end
