@@ -641,10 +641,14 @@ TEST_F(DemoTest, EffectsTestShowsTheBurstBloomScrollingAndTheBlackTransition) {
         std::sscanf(text.c_str() + at + mark.size(), "%lld, %d", &out.first, &out.second);
     return out;
   };
-  const auto placed = idAndIdle("BurstPlaced"), returned = idAndIdle("BurstReturned");
+  const auto placed = idAndIdle("BurstPlaced"), returned = idAndIdle("BurstReturned"),
+             released = idAndIdle("BurstReleased");
   EXPECT_EQ(placed.second, 0) << verdicts;
   EXPECT_EQ(returned.second, 1) << verdicts;
   EXPECT_EQ(returned.first, placed.first);
+  // Out again, the same object (the last placement logged) came back through the script.
+  EXPECT_EQ(released.first, placed.first) << verdicts;
+  EXPECT_EQ(released.second, 1) << verdicts;
   auto shot = [&](const char* name) { return ReadShot(At("fx/persist") / name); };
 
   const std::vector<int> burst = LoggedNumbers(run, "FxTest.BurstAt");

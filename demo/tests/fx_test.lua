@@ -66,6 +66,10 @@ local function run()
   Trace("FxTest.BurstAt", screenPoint(MainPanel.buttons.burst))
   check(waitFor(function() return idleBursts() == 1 end, 120), "the burst went back to its pool")
   save("fx_after.png")
+  -- Out a second time it comes back too (its delayDestroy forgot the pool; the script returns it).
+  lb:PCall(MainPanel.buttons.burst)
+  check(idleBursts() == 0, "the same burst is out again")
+  check(waitFor(function() return idleBursts() == 1 end, 120), "the burst went back to its pool again")
 
   -- The bloom toggle switches the backdrop camera's bloom.
   save("bloom_off.png")

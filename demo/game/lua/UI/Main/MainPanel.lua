@@ -10,6 +10,8 @@ local STAR_POOL = "fx_star"
 local MAX_STARS = 3
 -- The burst's pool: its delayDestroy names the same pool ("cachName"), so it returns by itself.
 local BURST_POOL = "fx_burst"
+-- Past its delayDestroy's 0.6 seconds, a burst still out is one that cannot return by itself.
+local BURST_SECONDS = 1
 -- TweenHelper's ease numbers.
 local OUT_QUAD, OUT_CUBIC, OUT_BOUNCE = 6, 9, 30
 -- The slide-in ends before the loading screen closes (it waits 0.3 s after each preload step).
@@ -146,7 +148,8 @@ function MainPanel.OnStar(go, args)
 end
 
 -- A burst of sparks over the button, from its pool. The effect's delayDestroy deactivates it and
--- hands it back to the pool a moment later; the script only watches for that.
+-- hands it back to the pool a moment later. Having done so it forgets the pool's name, so a burst
+-- handed out again would stay out for good: the script gives that one back itself.
 function MainPanel.OnBurst(go)
   Trace("MainPanel.OnBurst", go)
   local pool = LuaHelper.GetPoolManager()
@@ -159,8 +162,15 @@ function MainPanel.OnBurst(go)
     Trace("MainPanel.BurstPlaced", fx, fx:GetInstanceID(), idle)
     MainPanel.SetStatus("烟花！")
     StartCoroutine(function()
-      while IsAlive(fx) and fx.activeSelf do Yield() end
-      Trace("MainPanel.BurstReturned", fx, fx:GetInstanceID(), #pool:GetPool(BURST_POOL).availableObjStack)
+      local due = Time.time + BURST_SECONDS
+      while IsAlive(fx) and fx.activeSelf and Time.time < due do Yield() end
+      if not IsAlive(fx) then return end
+      local how = "MainPanel.BurstReturned"
+      if fx.activeSelf then
+        pool:Release(BURST_POOL, fx)
+        how = "MainPanel.BurstReleased"
+      end
+      Trace(how, fx, fx:GetInstanceID(), #pool:GetPool(BURST_POOL).availableObjStack)
     end)
   end, nil)
 end
