@@ -491,6 +491,14 @@ TEST_F(DemoTest, ClientExtractsUpdatesPlaysTheSessionAndQuits) {
       first.Logged("_webView_OnPageFinished 200:http://127.0.0.1:" + std::to_string(server.port()) + "/wenjuan.html"));
   EXPECT_TRUE(first.Logged("[demo] WenJuanPanel.OnWebViewClose(\"score=5&done=1&\")"));
   ExpectStarsFromThePool(first);
+  // The session's effects: the burst came back to its pool by itself, the bloom toggle went on and
+  // off, and the chat screen showed once the black transition had lifted.
+  EXPECT_TRUE(first.Logged("[demo] MainPanel.BurstReturned(<Burst(Clone)>"));
+  EXPECT_TRUE(first.Logged("[demo] Backdrop.SetBloom(true)"));
+  EXPECT_TRUE(first.Logged("[demo] Backdrop.SetBloom(false)"));
+  const long long black = FrameOf(first, "[demo] MainPanel.Black()");
+  EXPECT_GE(black, 0);
+  EXPECT_LT(black, FrameOf(first, "[demo] MainPanel.ChatShown()"));
   ExpectTheIntro(first);
   for (const Json& e : first.Of("log")) EXPECT_NE(e.value("level", ""), "error") << e.dump();
   EXPECT_TRUE(fs::exists(At("shot.png")));
@@ -597,6 +605,95 @@ TEST_F(DemoTest, ListScreenScrollsFiveHundredScriptFilledRows) {
   const auto c = shot.At(sw[1], sw[2]);
   EXPECT_TRUE(shot.Holds(sw[1], sw[2], 0, {sw[3], sw[4], sw[5]}, 3))
       << "row " << sw[0] << " swatch at " << sw[1] << "," << sw[2] << " is " << c[0] << " " << c[1] << " " << c[2];
+}
+
+// The greatest rise of a channel from `before` to `after` within `radius` of (x, y).
+int BrightestRise(const Shot& before, const Shot& after, int x, int y, int radius) {
+  int best = 0;
+  for (int yy = std::max(0, y - radius); yy <= std::min(after.height - 1, y + radius); ++yy)
+    for (int xx = std::max(0, x - radius); xx <= std::min(after.width - 1, x + radius); ++xx) {
+      const auto a = before.At(xx, yy), b = after.At(xx, yy);
+      for (int c = 0; c < 3; ++c) best = std::max(best, b[c] - a[c]);
+    }
+  return best;
+}
+
+// The effects (demo/tests/fx_test.lua), in the frames it saved: sparks over the burst button that
+// are gone once the burst is back in its pool; a halo around the backdrop's white sun with the bloom
+// on and none with it off; the stream's stripes in new places a quarter second later while the sun
+// stays put; a wholly black frame in the middle of the transition, and the chat screen after it.
+TEST_F(DemoTest, EffectsTestShowsTheBurstBloomScrollingAndTheBlackTransition) {
+  if (!qv_test::Executable(ClientBinary())) QV_SKIP_OR_FAIL(qv_test::kMissingClient);
+  const ClientRun run =
+      RunScriptTest(At("pack/v1"), At("app-fx"), At("fx/persist"), kDemo / "tests/fx_test.lua", At("events-fx.jsonl"));
+  std::string verdicts;
+  for (const std::string& text : run.Texts("log", "text"))
+    if (text.find("[fx_test]") != std::string::npos || text.find("Burst") != std::string::npos)
+      verdicts += text + "\n";
+  ASSERT_EQ(run.status, 0) << verdicts;
+  EXPECT_TRUE(run.Logged("[fx_test] passed")) << verdicts;
+  // The script saw the burst leave its pool (none idle) and the same object come back (one idle).
+  auto idAndIdle = [&](const std::string& name) {
+    const std::string mark = "[demo] MainPanel." + name + "(<Burst(Clone)>, ";
+    std::pair<long long, int> out{-1, -1};
+    for (const std::string& text : run.Texts("log", "text"))
+      if (auto at = text.find(mark); at != std::string::npos)
+        std::sscanf(text.c_str() + at + mark.size(), "%lld, %d", &out.first, &out.second);
+    return out;
+  };
+  const auto placed = idAndIdle("BurstPlaced"), returned = idAndIdle("BurstReturned"),
+             released = idAndIdle("BurstReleased");
+  EXPECT_EQ(placed.second, 0) << verdicts;
+  EXPECT_EQ(returned.second, 1) << verdicts;
+  EXPECT_EQ(returned.first, placed.first);
+  // Out again, the same object (the last placement logged) came back through the script.
+  EXPECT_EQ(released.first, placed.first) << verdicts;
+  EXPECT_EQ(released.second, 1) << verdicts;
+  auto shot = [&](const char* name) { return ReadShot(At("fx/persist") / name); };
+
+  const std::vector<int> burst = LoggedNumbers(run, "FxTest.BurstAt");
+  ASSERT_EQ(burst.size(), 2u) << verdicts;
+  // Within 40 pixels of the button: the sparks, not the status line above it, which changes too.
+  const Shot before = shot("fx_before.png"), sparks = shot("fx_burst.png"), after = shot("fx_after.png");
+  ASSERT_GT(sparks.width, 0);
+  ASSERT_GT(after.width, 0);
+  EXPECT_GT(BrightestRise(before, sparks, burst[0], burst[1], 40), 60) << "no sparks over the button";
+  EXPECT_LT(BrightestRise(before, after, burst[0], burst[1], 40), 4) << "the burst left something behind";
+
+  const std::vector<int> sun = LoggedNumbers(run, "FxTest.Sun");
+  ASSERT_EQ(sun.size(), 2u) << verdicts;
+  const Shot off = shot("bloom_off.png"), on = shot("bloom_on.png");
+  ASSERT_GT(on.width, 0);
+  EXPECT_TRUE(off.Holds(sun[0], sun[1], 0, {255, 255, 255}, 2)) << "the sun is white";
+  // Just outside the sun's disc (32 pixels across on this screen), left of it.
+  const int hx = sun[0] - 24, hy = sun[1];
+  EXPECT_TRUE(off.Holds(hx, hy, 0, {0, 0, 0}, 2)) << "no halo without the bloom";
+  const auto halo = on.At(hx, hy);
+  EXPECT_GT(halo[0], 20) << "a halo with the bloom: " << halo[0] << " " << halo[1] << " " << halo[2];
+  EXPECT_GT(BrightestRise(off, on, sun[0], sun[1], 40), 20);
+
+  const std::vector<int> stream = LoggedNumbers(run, "FxTest.Stream");
+  ASSERT_EQ(stream.size(), 2u) << verdicts;
+  const Shot a = shot("stream_a.png"), b = shot("stream_b.png");
+  ASSERT_GT(b.width, 0);
+  int moved = 0;
+  for (int x = 0; x < a.width; ++x)
+    if (a.At(x, stream[1]) != b.At(x, stream[1])) ++moved;
+  EXPECT_GT(moved, a.width / 4) << "the stripes scrolled";
+  EXPECT_TRUE(a.Holds(stream[0], stream[1], 16, {38, 191, 204}, 16)) << "the stripes' light colour";
+  EXPECT_EQ(a.At(sun[0], sun[1]), b.At(sun[0], sun[1]));
+
+  const Shot black = shot("black.png");
+  ASSERT_GT(black.width, 0);
+  int lit = 0;
+  for (int y = 0; y < black.height; ++y)
+    for (int x = 0; x < black.width; ++x)
+      if (black.At(x, y) != std::array<int, 3>{0, 0, 0}) ++lit;
+  EXPECT_EQ(lit, 0) << "pixels not black in the middle of the transition";
+  EXPECT_TRUE(run.Logged("[demo] MainPanel.ChatShown()"));
+  const Shot chat = shot("chat.png");
+  ASSERT_GT(chat.width, 0);
+  EXPECT_TRUE(chat.Holds(sun[0], sun[1], 0, {255, 255, 255}, 2)) << "the black screen lifted";
 }
 
 }  // namespace

@@ -155,6 +155,27 @@ Rgba EmojiIcon(double x, double y, int w, int h) {
   return Mix(c, {0.3, 0.15, 0.05, c.a}, Cover(std::min(eyes, smile)));
 }
 
+// A soft round spark for the burst: white, its alpha falling off from the middle (the additive
+// material brightens by colour times alpha).
+Rgba Spark(double x, double y, int, int) {
+  double r = std::hypot(x - 0.5, y - 0.5) * 2;
+  double a = std::clamp(1 - r, 0.0, 1.0);
+  return {1, 1, 1, a * a};
+}
+
+// Diagonal stripes that tile: the period divides the picture's size both ways, so a repeat-wrapped
+// scroll shows no seam.
+Rgba Stripes(double x, double y, int w, int h) {
+  int k = (static_cast<int>(x * w) + static_cast<int>(y * h)) % 32;
+  return k < 16 ? Rgba{0.15, 0.75, 0.8, 1} : Rgba{0.1, 0.25, 0.55, 1};
+}
+
+// The backdrop's sun: a pure white disc (the only thing bright enough to bloom), one pixel of edge.
+Rgba Sun(double x, double y, int w, int) {
+  double r = w / 2.0;
+  return {1, 1, 1, Cover(std::hypot(x * w - r, y * w - r) - (r - 1))};
+}
+
 std::vector<uint8_t> Picture(int w, int h, const Shader& shade) { return EncodePng(w, h, Draw(w, h, shade)); }
 
 // A sine tone per note with a short attack and an exponential decay.
@@ -283,6 +304,9 @@ std::vector<ArtFile> MakeAll() {
       {"bundles/ui_common/knob.png", Picture(96, 96, Knob)},
       {"bundles/ui_common/check.png", Picture(80, 80, Check)},
       {"bundles/fx_star/star.png", Picture(128, 128, Star)},
+      {"bundles/fx_burst/spark.png", Picture(32, 32, Spark)},
+      {"bundles/fx_scene/stripes.png", Picture(64, 64, Stripes)},
+      {"bundles/fx_scene/sun.png", Picture(64, 64, Sun)},
       {"zzq_res/zzq_loading.png", Picture(360, 640, Loading)},
       // The chat screen's inline pictures, one sprite bundle per picture family.
       {"bundles/tex_item/item_1001.png", Picture(64, 64, ItemIcon)},

@@ -440,11 +440,17 @@ UdHeader* Cached(LuaContext* c, lua_State* L, void* key) {
   return nullptr;
 }
 
+// An object whose own class is not registered shows as its nearest registered ancestor (a component
+// found by name that is a Behaviour still has `enabled`), not merely as the pointer's static class.
 LuaClassInfo* ClassFor(LuaContext* c, Object* o, int static_class) {
-  auto it = c->by_type.find(std::type_index(typeid(*o)));
+  const std::type_index type(typeid(*o));
+  auto it = c->by_type.find(type);
   if (it != c->by_type.end()) return c->Class(it->second);
   LuaClassInfo* ci = c->Class(static_class);
   if (!ci) throw std::logic_error(std::string("class not registered for Lua: ") + typeid(*o).name());
+  for (const auto& k : c->classes)
+    if (k && k->is_instance && k->IsA(ci->id) && k.get() != ci && k->is_instance(o)) ci = k.get();
+  c->by_type[type] = ci->id;
   return ci;
 }
 }  // namespace

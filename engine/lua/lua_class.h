@@ -326,6 +326,11 @@ LuaTypeNamer StaticPropertyType() {
     return DocResult<typename FnTraits<decltype(G)>::Ret>();
 }
 
+template <class T>
+bool IsInstance(const Object* o) {
+  return dynamic_cast<const T*>(o) != nullptr;
+}
+
 template <class D, class B>
 void* Upcast(void* p) {
   return static_cast<B*>(static_cast<D*>(p));
@@ -339,7 +344,9 @@ class LuaClass {
   LuaClass(LuaState& lua, const char* name)
       : c_(&lua.context()),
         info_(
-            detail::OpenClass(c_, detail::ClassIdOf<T>(), name, detail::kIsLuaObject<T>, std::type_index(typeid(T)))) {}
+            detail::OpenClass(c_, detail::ClassIdOf<T>(), name, detail::kIsLuaObject<T>, std::type_index(typeid(T)))) {
+    if constexpr (detail::kIsLuaObject<T>) info_->is_instance = &detail::IsInstance<T>;
+  }
 
   template <class B>
   LuaClass& Base() {

@@ -49,6 +49,8 @@ struct LuaClassInfo {
   int getters_ref = LUA_NOREF, setters_ref = LUA_NOREF;
   int static_getters_ref = LUA_NOREF, static_setters_ref = LUA_NOREF;
   std::vector<uint8_t> is_a;  // indexed by class id: 1 when that class is this one or an ancestor
+  // Engine Object classes: whether an object is of this class (or derived from it).
+  bool (*is_instance)(const Object*) = nullptr;
   LuaClassDoc doc;            // what was registered, for the API reference only
 
   bool IsA(int target) const { return target >= 0 && target < static_cast<int>(is_a.size()) && is_a[target]; }

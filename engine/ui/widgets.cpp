@@ -45,6 +45,8 @@ void Toggle::UpdateGraphic() {
   if (Graphic* g = graphic.get()) g->set_enabled(isOn_);
 }
 
+void Toggle::Awake() { UpdateGraphic(); }
+
 void Toggle::SetIsOnWithoutNotify(bool on) {
   isOn_ = on;
   UpdateGraphic();

@@ -76,6 +76,10 @@ class Toggle : public Selectable, public IPointerClickHandler {
   void SetIsOnWithoutNotify(bool on);
   void OnPointerClick(PointerEventData& e) override;
 
+ protected:
+  // A template sets isOn before it links the graphic, so the graphic is brought in line here.
+  void Awake() override;
+
  private:
   void UpdateGraphic();
   bool isOn_ = true;

@@ -9,6 +9,8 @@ require("UI.Main.ChatPanel")
 require("UI.Main.WenJuanPanel")
 require("UI.Main.BattlePanel")
 require("UI.Main.CreatePanel")
+require("UI.Main.Backdrop")
+require("UI.Main.Transition")
 
 function Main()
   Trace("Main", Util.platform(), Application.version)

@@ -7,6 +7,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/render/scene_renderers.h"
+#include "engine/render/screen_capture.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/gui.h"
@@ -113,6 +114,8 @@ void SetCanvasCamera(Canvas& c, Camera* cam) { c.worldCamera = cam; }
 std::shared_ptr<Sprite> RendererSprite(const SpriteRenderer& r) { return r.sprite; }
 void SetRendererSprite(SpriteRenderer& r, std::shared_ptr<Sprite> s) { r.sprite = std::move(s); }
 
+std::shared_ptr<Texture2D> CaptureScreen() { return ScreenCapture::CaptureScreenshotAsTexture(); }
+
 void RegisterRenderers(LuaState& lua) {
   LuaClass<Renderer>(lua, "Renderer")
       .Base<Behaviour>()
@@ -128,6 +131,8 @@ void RegisterRenderers(LuaState& lua) {
       .Property<&SpriteRenderer::flipX, &SpriteRenderer::flipX>("flipX")
       .Property<&SpriteRenderer::flipY, &SpriteRenderer::flipY>("flipY");
   LuaClass<MeshRenderer>(lua, "MeshRenderer").Base<Renderer>();
+  // Scripts (the games' own UI tests among them) read what was drawn through a copy of the frame.
+  LuaClass<ScreenCapture>(lua, "ScreenCapture").Static<&CaptureScreen>("CaptureScreenshotAsTexture");
 }
 
 void RegisterSurfaces(LuaState& lua) {

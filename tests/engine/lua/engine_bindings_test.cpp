@@ -9,6 +9,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
+#include "engine/core/reflect.h"
 #include "engine/io/prefs.h"
 #include "engine/lua/bind/engine_lua.h"
 #include "engine/platform/host_settings.h"
@@ -47,6 +48,21 @@ TEST_F(EngineBindings, DestroyedSceneObjectReadsAsNilAfterTheFrame) {
       "assert(not ok and err:find('attempt to use a destroyed GameObject'), err)\n"
       "ok, err = pcall(function() return t.position end)\n"
       "assert(not ok and err:find('attempt to use a destroyed Transform'), err)");
+}
+
+// A behaviour kept from scripts, as the effect components are: reachable by name all the same.
+class HiddenEffect : public Behaviour {};
+
+TEST_F(EngineBindings, AComponentOfAnUnboundClassShowsAsItsNearestBoundBase) {
+  Reflect<HiddenEffect>("test.HiddenEffect").Base<Behaviour>();
+  auto* fx = GameObject::Create("cam")->AddComponent<HiddenEffect>();
+  lua_->DoString(
+      "local fx = GameObject.Find('cam'):GetComponent('test.HiddenEffect')\n"
+      "assert(fx ~= nil)\n"
+      "assert(fx.enabled == true)\n"
+      "fx.enabled = false\n"
+      "assert(fx.gameObject.name == 'cam')");
+  EXPECT_FALSE(fx->enabled());
 }
 
 TEST_F(EngineBindings, ScriptsDriveParticlesLinesAndAnimatorStates) {

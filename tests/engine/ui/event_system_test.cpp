@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/template.h"
+#include "engine/core/scene.h"
 #include "engine/ui/event_handlers.h"
+#include "engine/ui/ui_types.h"
 #include "engine/ui/image.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/widgets.h"
@@ -135,6 +138,22 @@ TEST_F(EventRouting, MouseInputDrivesClicksThroughTheFrameLoop) {
   player_->RunFrame();
   EXPECT_EQ(clicks, 1);
   EXPECT_GE(rec->updates, 2) << "the selected object hears update-selected every frame";
+}
+
+// A template's toggle that starts off hides its check mark, whatever order its fields come in.
+TEST_F(EventRouting, ATemplateToggleStartingOffHidesItsGraphic) {
+  RegisterUiTypes();
+  std::string error;
+  auto tpl = BuildTemplate(R"({"name": "T", "components": [{"type": "engine.RectTransform"},
+      {"type": "engine.Toggle", "fields": {"isOn": false, "graphic": {"$object": "Mark", "component": "engine.Image"}}}],
+      "children": [{"name": "Mark", "components": [{"type": "engine.RectTransform"}, {"type": "engine.Image"}]}]})",
+                           nullptr, error);
+  ASSERT_TRUE(tpl) << error;
+  GameObject* go = Instantiate(tpl.get());
+  auto* mark = go->transform()->Find("Mark")->gameObject()->GetComponent<Image>();
+  EXPECT_FALSE(mark->enabled());
+  go->GetComponent<Toggle>()->set_isOn(true);
+  EXPECT_TRUE(mark->enabled());
 }
 
 TEST_F(EventRouting, ToggleSliderAndInputFieldReportNewValues) {

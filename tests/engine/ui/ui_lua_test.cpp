@@ -6,6 +6,7 @@
 #include "engine/lua/bind/engine_lua.h"
 #include "engine/lua/lua_state.h"
 #include "engine/assets/material.h"
+#include "engine/render/frame_buffer.h"
 #include "engine/render/renderer.h"
 #include "engine/render/scene_renderers.h"
 #include "engine/ui/text.h"
@@ -77,6 +78,22 @@ TEST_F(UiLua, ScriptsChangeTheirRenderersOwnMaterialAndSorting) {
   EXPECT_TRUE(r->flipX);
   EXPECT_EQ(shared->color(), Color::white()) << "the shared asset is untouched";
   EXPECT_EQ(r->sharedMaterial()->mainTextureOffset(), Vector2(0.25f, 0));
+}
+
+// A script's copy of the frame holds the frame's pixels (y counted from the bottom) and encodes as PNG.
+TEST_F(UiLua, ScriptsCaptureTheDrawnFrame) {
+  FrameBuffer& fb = Frame();
+  fb.Resize(8, 4);
+  fb.Clear({0, 0, 0, 255});
+  fb.SetPixel(6, 3, {255, 0, 0, 255});
+  lua_->DoString(R"(
+    local shot = ScreenCapture.CaptureScreenshotAsTexture()
+    assert(shot.width == 8 and shot.height == 4, "the frame's size")
+    local c = shot:GetPixel(6, 3)
+    assert(c.r == 1 and c.g == 0 and c.b == 0, "the red pixel where it was drawn")
+    assert(shot:GetPixel(0, 0).r == 0, "black elsewhere")
+    assert(shot:EncodeToPNG():sub(2, 4) == "PNG", "encodes as PNG")
+  )");
 }
 
 }  // namespace

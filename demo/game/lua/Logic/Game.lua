@@ -15,7 +15,9 @@ local function preload(done)
       next()
     end)
   end
-  local steps = {MainPanel.Open, loadJingle}
+  -- The backdrop scene and the transition's black screen, each from its bundle.
+  local function loadEffects(next) Backdrop.Open(function() Transition.Open(next) end) end
+  local steps = {MainPanel.Open, loadEffects, loadJingle}
   if loading then loading:OnLoadingStart("") end
   StartCoroutine(function()
     for i, step in ipairs(steps) do

@@ -1,7 +1,8 @@
 -- The scripted session: after start-up the demo presses its own widgets as a player would, a step
 -- every `STEP` seconds, then leaves through the SDK's exit path (on the desktop that is the game's
--- own exit panel, which quits). Near the end it answers the questionnaire page; its last steps open
--- the chat screen and tap its link. A clock label
+-- own exit panel, which quits): stars and a spark burst from their pools, the bloom toggle on and
+-- off. Near the end it answers the questionnaire page; its last steps open the chat screen through
+-- the black transition and tap its link. A clock label
 -- ticks at the timer manager's interval meanwhile.
 local Session = {}
 
@@ -41,14 +42,20 @@ local function steps(panel)
     function() lb:PCall(panel.buttons.star) end,
     function() lb:PCall(panel.buttons.star) end,
     function() lb:PCall(panel.buttons.star) end,  -- the fourth reuses a star given back to the pool
+    function() lb:PCall(panel.buttons.burst) end,  -- the burst gives itself back to its pool
+    function() panel.bloomToggle.isOn = true end,
+    function() panel.bloomToggle.isOn = false end,
     function() panel.toggle.isOn = false end,
     function() panel.slider.value = 80 end,
     function() lb:PCall(panel.buttons.hello) end,
     function() WenJuanPanel.Open() end,
     function() WenJuanPanel.Submit() end,  -- the page's answer reaches WenJuanPanel.OnWebViewClose
     function() BattlePanel.Pick("Goblin") end,  -- a click on the battle scene, in choose mode
-    function() ChatPanel.Open() end,
-    function() ChatPanel.TapLink() end,  -- the chat screen stays up to the last frame
+    function()  -- through the black transition, which holds the pointer until it has lifted
+      MainPanel.OpenChat()
+      WaitUntil(function() return MainPanel.chatShown end)
+      ChatPanel.TapLink()  -- before its typewriter ends; the chat screen stays up to the last frame
+    end,
   }
 end
 

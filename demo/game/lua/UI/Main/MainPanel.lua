@@ -1,11 +1,17 @@
 -- The demo's main panel: loaded from the bundle "ui_main" through the asset cache, cloned under
 -- the UI manager's normal root and bound through a LuaBehaviour. Its click handlers change the
--- status label; the star button hands out pooled objects, the sound button loads a clip; the name
--- field greets whoever types in it. A spoken greeting plays as the panel opens.
+-- status label; the star button hands out pooled objects, the burst button a pooled particle burst
+-- that gives itself back (delayDestroy), the sound button loads a clip; the bloom toggle switches the
+-- backdrop camera's bloom; the name field greets whoever types in it. A spoken greeting plays as the
+-- panel opens. The chat screen opens through the black transition (QiePing).
 MainPanel = {clicks = 0, stars = {}}
 
 local STAR_POOL = "fx_star"
 local MAX_STARS = 3
+-- The burst's pool: its delayDestroy names the same pool ("cachName"), so it returns by itself.
+local BURST_POOL = "fx_burst"
+-- Past its delayDestroy's 0.6 seconds, a burst still out is one that cannot return by itself.
+local BURST_SECONDS = 1
 -- TweenHelper's ease numbers.
 local OUT_QUAD, OUT_CUBIC, OUT_BOUNCE = 6, 9, 30
 -- The slide-in ends before the loading screen closes (it waits 0.3 s after each preload step).
@@ -26,13 +32,17 @@ local function bind(go)
   local lb = go:AddComponent(LuaBehaviour.Types())
   MainPanel.behaviour = lb
   MainPanel.label = textOf("Label")
-  MainPanel.buttons = {hello = child("BtnHello"), sound = child("BtnSound"), star = child("BtnStar")}
+  MainPanel.buttons = {hello = child("BtnHello"), sound = child("BtnSound"), star = child("BtnStar"),
+                       burst = child("BtnBurst")}
   lb:AddClick(MainPanel.buttons.hello, MainPanel.OnHello, false)
   lb:AddClick(MainPanel.buttons.sound, MainPanel.OnSound, false)
   -- The extra values reach the handler as one array: the pool's bundle and template.
   lb:AddClick(MainPanel.buttons.star, MainPanel.OnStar, STAR_POOL, "Star")
+  lb:AddClick(MainPanel.buttons.burst, MainPanel.OnBurst, false)
   MainPanel.toggle = child("ToggleMusic"):GetComponent("Toggle")
   lb:AddToggleClick(child("ToggleMusic"), MainPanel.OnMusic)
+  MainPanel.bloomToggle = child("ToggleBloom"):GetComponent("Toggle")
+  lb:AddToggleClick(child("ToggleBloom"), MainPanel.OnBloom)
   MainPanel.slider = child("SliderVolume"):GetComponent("Slider")
   lb:AddSliderChange(child("SliderVolume"), MainPanel.OnVolume)
   MainPanel.nameField = child("InputName"):GetComponent("InputField")
@@ -135,6 +145,60 @@ function MainPanel.OnStar(go, args)
     Trace("MainPanel.StarPlaced", star, star:GetInstanceID(), idle)
     MainPanel.SetStatus("星星 " .. #MainPanel.stars .. " 颗，池中空闲 " .. idle)
   end, nil)
+end
+
+-- A burst of sparks over the button, from its pool. The effect's delayDestroy deactivates it and
+-- hands it back to the pool a moment later. Having done so it forgets the pool's name, so a burst
+-- handed out again would stay out for good: the script gives that one back itself.
+function MainPanel.OnBurst(go)
+  Trace("MainPanel.OnBurst", go)
+  local pool = LuaHelper.GetPoolManager()
+  pool:LuaGetPool(BURST_POOL, "Burst", 1, 4, function(fx)
+    fx.transform:SetParent(MainPanel.go.transform, false)
+    fx.transform.position = MainPanel.buttons.burst.transform.position
+    -- World-space particles start where the effect is now, so it plays once placed.
+    fx:GetComponent("ParticleSystem"):Play()
+    local idle = #pool:GetPool(BURST_POOL).availableObjStack
+    Trace("MainPanel.BurstPlaced", fx, fx:GetInstanceID(), idle)
+    MainPanel.SetStatus("烟花！")
+    StartCoroutine(function()
+      local due = Time.time + BURST_SECONDS
+      while IsAlive(fx) and fx.activeSelf and Time.time < due do Yield() end
+      if not IsAlive(fx) then return end
+      local how = "MainPanel.BurstReturned"
+      if fx.activeSelf then
+        pool:Release(BURST_POOL, fx)
+        how = "MainPanel.BurstReleased"
+      end
+      Trace(how, fx, fx:GetInstanceID(), #pool:GetPool(BURST_POOL).availableObjStack)
+    end)
+  end, nil)
+end
+
+function MainPanel.OnBloom(go, on)
+  Trace("MainPanel.OnBloom", go, on)
+  textOf("ToggleBloom/Label").text = on and "光晕：开" or "光晕：关"
+  Backdrop.SetBloom(on)
+end
+
+-- From the panel to the chat screen behind a black screen: the chat screen opens once the screen is
+-- fully black and the black lifts a moment later (lifted at once, the fade back would start in the
+-- very frame that first showed all black). `onBlack` (tests) runs at the black moment.
+local BLACK_HOLD = 0.1
+function MainPanel.OpenChat(onBlack)
+  Trace("MainPanel.OpenChat")
+  Transition.Black(function()
+    Trace("MainPanel.Black")
+    if onBlack then onBlack() end
+    ChatPanel.Open()
+    StartCoroutine(function()
+      WaitForSeconds(BLACK_HOLD)
+      Transition.Lift(function()
+        Trace("MainPanel.ChatShown")
+        MainPanel.chatShown = true
+      end)
+    end)
+  end)
 end
 
 function MainPanel.OnMusic(go, on)
