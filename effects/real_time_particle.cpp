@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/game_object.h"
 #include "engine/core/time.h"
 
 void RealTimeParticle::Awake() { _particle = GetComponent<engine::ParticleSystem>(); }

@@ -1,5 +1,6 @@
 #include "effects/uv_animation.h"
 
+#include "engine/core/game_object.h"
 #include "engine/core/time.h"
 
 std::shared_ptr<engine::Material> UVAnimation::OwnMaterial() {

@@ -184,8 +184,5 @@ void ParticleSystem::Update() {
   Step(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
 }
 
-// Emitted here for code that looks this component up by type without including game_object.h
-// (where the template is defined): its calls then still link.
-template ParticleSystem* Component::GetComponent<ParticleSystem>() const;
 
 }  // namespace engine

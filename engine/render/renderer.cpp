@@ -170,8 +170,5 @@ int SortingLayer::AddLayer(const std::string& name) {
 std::vector<std::string> SortingLayer::layers() { return Layers().names; }
 void SortingLayer::Reset() { Layers().Reset(); }
 
-// Emitted here for code that looks this component up by type without including game_object.h
-// (where the template is defined): its calls then still link.
-template Renderer* Component::GetComponent<Renderer>() const;
 
 }  // namespace engine
