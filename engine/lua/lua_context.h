@@ -3,7 +3,8 @@
 // One LuaContext per LuaState. Class ids are process-wide (one per C++ type, handed out on first use);
 // each state keeps its own metatables and tables per id. A bound userdata starts with a UdHeader whose
 // class id is checked against the cached metatable pointer of that class, so foreign userdata (files,
-// lpeg patterns) are never misread. Main thread only.
+// lpeg patterns) are never misread. Each class's metatable is also kept in the registry under
+// ClassKey(id), by which a bound operation checks its instance in one call. Main thread only.
 #pragma once
 #include <cstdint>
 #include <lua.hpp>
