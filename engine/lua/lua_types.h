@@ -355,7 +355,9 @@ struct LuaType<LuaValue> {
 // A call's results go to scripts as the list they are.
 template <>
 struct LuaType<LuaResults> {
-  static int Match(detail::LuaContext* c, lua_State* L, int idx) { return LuaType<std::vector<LuaValue>>::Match(c, L, idx); }
+  static int Match(detail::LuaContext* c, lua_State* L, int idx) {
+    return LuaType<std::vector<LuaValue>>::Match(c, L, idx);
+  }
   static LuaResults Get(detail::LuaContext* c, lua_State* L, int idx) {
     LuaResults out;
     for (LuaValue& v : LuaType<std::vector<LuaValue>>::Get(c, L, idx)) out.push_back(std::move(v));
@@ -388,7 +390,7 @@ R LuaFunction::Call(const A&... args) const {
   detail::LuaContext* c = h->core->ctx;
   // The stack is restored by counting what was pushed, not by reading its top first: this is the path
   // of every native-to-script callback. Only pushing a number or a boolean cannot fail half-way.
-  constexpr bool kPlain = ((std::is_arithmetic_v<A> || std::is_enum_v<A>) && ...);
+  constexpr bool kPlain = ((std::is_arithmetic_v<A> || std::is_enum_v<A>)&&...);
   std::optional<LuaStackGuard> guard;
   if constexpr (!kPlain) guard.emplace(L);
   // The handler goes below the function by an array look-up, not a keyed one plus a shuffle.
@@ -412,8 +414,7 @@ R LuaFunction::Call(const A&... args) const {
       fits = lua_type(L, -1) == LUA_TNUMBER;  // any number: no ranking to do
     else
       fits = RT::Match(c, L, -1) > 0;
-    if (!fits)
-      throw LuaError("bad result of a script function: got " + detail::TypeNameAt(c, L, -1), "");
+    if (!fits) throw LuaError("bad result of a script function: got " + detail::TypeNameAt(c, L, -1), "");
     return RT::Get(c, L, -1);
   }
 }

@@ -170,8 +170,8 @@ class LuaArgs {
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-  LuaArgs(const std::vector<LuaValue>& v) : data_(v.data()), size_(v.size()) {}              // NOLINT
-  LuaArgs(const LuaResults& v) : data_(v.data()), size_(v.size()) {}                         // NOLINT
+  LuaArgs(const std::vector<LuaValue>& v) : data_(v.data()), size_(v.size()) {}  // NOLINT
+  LuaArgs(const LuaResults& v) : data_(v.data()), size_(v.size()) {}             // NOLINT
 
   const LuaValue* begin() const { return data_; }
   const LuaValue* end() const { return data_ + size_; }

@@ -163,6 +163,7 @@ ScriptResults CallScriptMethod(std::string_view module, std::string_view func,
     Observe(dotted, false);
     return std::nullopt;
   }
+  // The manager's own path adds only the observer's notice (and the answer for a closed host).
   if (engine::LuaState* lua = host->LUASTATTE(); lua && !Observer()) return lua->CallFunction(dotted, args);
   return host->CallFunction(dotted, args);
 }
