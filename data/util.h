@@ -37,7 +37,7 @@ struct HostFacts {
 class Util {
  public:
   // Results of a script call; none when no function was called.
-  using ScriptResults = std::optional<std::vector<engine::LuaValue>>;
+  using ScriptResults = std::optional<engine::LuaResults>;
   // The script host's native-to-script call, installed by the shell when its script host is created
   // (this layer cannot link the shell). Null uninstalls.
   using ScriptCaller = ScriptResults (*)(std::string_view module, std::string_view func,

@@ -66,8 +66,11 @@ void RawPCall(benchmark::State& st) {
   benchmark::DoNotOptimize(x);
 }
 
-BENCHMARK(CallMethod);
-BENCHMARK(RawPCall);
+// Each benchmark runs after a warm-up of its own: without one the first of a pair ran on a core
+// still waking up, which favoured the one registered second.
+constexpr double kWarmUp = 0.3;
+BENCHMARK(CallMethod)->MinWarmUpTime(kWarmUp);
+BENCHMARK(RawPCall)->MinWarmUpTime(kWarmUp);
 
 }  // namespace
 

@@ -111,10 +111,13 @@ void OperationRaw(benchmark::State& st) {
   RunLoop(st, L);
 }
 
-BENCHMARK(HandleBound);
-BENCHMARK(HandleRaw);
-BENCHMARK(OperationBound);
-BENCHMARK(OperationRaw);
+// Each benchmark runs after a warm-up of its own: without one the first of a pair ran on a core
+// still waking up, which favoured the one registered second.
+constexpr double kWarmUp = 0.3;
+BENCHMARK(HandleBound)->MinWarmUpTime(kWarmUp);
+BENCHMARK(HandleRaw)->MinWarmUpTime(kWarmUp);
+BENCHMARK(OperationBound)->MinWarmUpTime(kWarmUp);
+BENCHMARK(OperationRaw)->MinWarmUpTime(kWarmUp);
 
 }  // namespace
 

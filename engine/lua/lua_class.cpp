@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace engine {
 namespace detail {
@@ -179,6 +181,8 @@ void BuildMetatables(LuaContext* c, LuaClassInfo* ci) {
   lua_pushstring(L, ci->name.c_str());
   lua_setfield(L, -2, "__name");
   ci->meta_ptr = lua_topointer(L, -1);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, LUA_REGISTRYINDEX, ClassKey(ci->id));
   ci->meta_ref = luaL_ref(L, LUA_REGISTRYINDEX);
   RefreshInstanceIndex(c, ci);
 
@@ -225,6 +229,15 @@ void AddIfNew(lua_State* L, std::vector<uint8_t>& is_a, const std::vector<uint8_
 int NewClassId() {
   static std::atomic<int> next{0};
   return next++;
+}
+
+const char* ClassKey(int id) {
+  static std::mutex mutex;
+  static std::map<int, std::string> keys;  // nodes never move: the texts stay where they are
+  std::lock_guard<std::mutex> lock(mutex);
+  std::string& key = keys[id];
+  if (key.empty()) key = "qv#" + std::to_string(id);
+  return key.c_str();
 }
 
 LuaClassInfo* OpenClass(LuaContext* c, int id, const char* name, bool object_kind, std::type_index type) {

@@ -75,18 +75,43 @@ using Bare = std::remove_cv_t<std::remove_pointer_t<std::remove_reference_t<P>>>
 template <class T, class Declared>
 using SelfType = std::conditional_t<std::is_base_of_v<Declared, T>, T, Declared>;
 
+// The instance at index 1. `c` may be null (an operation that needs no context for its arguments and
+// result does not read it): only a derived class or a wrong instance needs it then.
 template <class S>
 S* SelfAt(LuaContext* c, lua_State* L) {
   const int cls = ClassIdOf<S>();
-  UdHeader* h = ExactUd(c, L, 1, cls);
-  if (!h) {
+  void* p;
+  if (UdHeader* h = ExactUd(L, 1, cls, ClassKeyOf<S>())) {
+    // The exact class: how it is held is known here, without its record.
+    if constexpr (kIsLuaObject<S>) {
+      auto* u = reinterpret_cast<ObjectUd*>(h);
+      p = u->link ? u->link->object : nullptr;
+    } else {
+      p = reinterpret_cast<SharedUd*>(h)->ptr;
+    }
+  } else {
+    if (!c) c = UpContext(L);
     h = ToUd(c, L, 1);
     if (!h || !c->Class(h->class_id)->IsA(cls)) ThrowExpected(c, L, 1, ClassName(c, cls));
+    p = UdPointer(c, h, cls);
   }
-  void* p = UdPointer(c, h, cls);
-  if (!p) ThrowDestroyed(c, L, 1);
+  if (!p) ThrowDestroyed(c ? c : UpContext(L), L, 1);
   return CastBound<S>(p);
 }
+
+// Types whose conversions never read the context: an operation made of them alone does not fetch it.
+template <class P>
+inline constexpr bool kContextFree = [] {
+  using D = std::remove_cv_t<std::remove_reference_t<P>>;
+  return std::is_void_v<D> || std::is_arithmetic_v<D> || std::is_enum_v<D> || std::is_same_v<D, std::string> ||
+         std::is_same_v<D, std::string_view> || std::is_same_v<D, const char*>;
+}();
+template <class Tuple>
+struct ContextFreeParams;
+template <class... A>
+struct ContextFreeParams<std::tuple<A...>> {
+  static constexpr bool value = (kContextFree<A> && ...);
+};
 
 template <class P>
 decltype(auto) ArgAt(LuaContext* c, lua_State* L, int idx) {
@@ -115,6 +140,7 @@ struct Op {
   using Params =
       std::conditional_t<kMember || !kMethod, typename Tr::Args, typename DropFirst<typename Tr::Args>::type>;
   static constexpr size_t kArity = std::tuple_size_v<Params>;
+  static constexpr bool kNoContext = ContextFreeParams<Params>::value && kContextFree<typename Tr::Ret>;
 
   static int Score(LuaContext* c, lua_State* L, int base, int n) {
     if (n != static_cast<int>(kArity)) return -1;
@@ -192,13 +218,15 @@ int RaisePending(lua_State* L);
 // Runs a hand-written operation under the same guard.
 int RunGuarded(lua_State* L, int (*impl)(LuaContext*, lua_State*));
 
+// `c` is null when no overload's conversions need it (fetched for an error then).
 template <bool kMethod, class T, auto... Fs>
 int DispatchImpl(LuaContext* c, lua_State* L) {
   const int base = kMethod ? 2 : 1;
   const int n = lua_gettop(L) - base + 1;
   if constexpr (sizeof...(Fs) == 1) {
     // One overload: no scoring table, the check and the call inline into this function.
-    if (!(Op<Fs, kMethod, T>::Fits(c, L, base, n) && ...)) ThrowInvalidArgs(c, L, base, kMethod ? ClassIdOf<T>() : -1);
+    if (!(Op<Fs, kMethod, T>::Fits(c, L, base, n) && ...))
+      ThrowInvalidArgs(c ? c : UpContext(L), L, base, kMethod ? ClassIdOf<T>() : -1);
     return (Op<Fs, kMethod, T>::Invoke(c, L, base), ...);
   } else {
     using ScoreFn = int (*)(LuaContext*, lua_State*, int, int);
@@ -210,7 +238,7 @@ int DispatchImpl(LuaContext* c, lua_State* L) {
       int s = kScores[i](c, L, base, n);
       if (s > best_score) best_score = s, best = static_cast<int>(i);
     }
-    if (best < 0) ThrowInvalidArgs(c, L, base, kMethod ? ClassIdOf<T>() : -1);
+    if (best < 0) ThrowInvalidArgs(c ? c : UpContext(L), L, base, kMethod ? ClassIdOf<T>() : -1);
     return kInvokes[best](c, L, base);
   }
 }
@@ -220,7 +248,8 @@ int DispatchImpl(LuaContext* c, lua_State* L) {
 template <bool kMethod, class T, auto... Fs>
 int Dispatch(lua_State* L) {
   try {
-    return DispatchImpl<kMethod, T, Fs...>(UpContext(L), L);
+    constexpr bool kNoContext = (Op<Fs, kMethod, T>::kNoContext && ...);
+    return DispatchImpl<kMethod, T, Fs...>(kNoContext ? nullptr : UpContext(L), L);
   } catch (const std::exception&) {
     PushCaught(L);
   }

@@ -3,10 +3,12 @@
 // One LuaContext per LuaState. Class ids are process-wide (one per C++ type, handed out on first use);
 // each state keeps its own metatables and tables per id. A bound userdata starts with a UdHeader whose
 // class id is checked against the cached metatable pointer of that class, so foreign userdata (files,
-// lpeg patterns) are never misread. Main thread only.
+// lpeg patterns) are never misread. Each class's metatable is also kept in the registry under
+// ClassKey(id), by which a bound operation checks its instance in one call. Main thread only.
 #pragma once
 #include <cstdint>
 #include <lua.hpp>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -110,16 +112,20 @@ inline UdHeader* ToUd(LuaContext* c, lua_State* L, int idx) {
   lua_pop(L, 1);
   return mt == ci->meta_ptr ? h : nullptr;
 }
-// Our userdata at idx when its class is exactly `cls`, else null (it may still be of a derived class):
-// the one metatable comparison that settles the common case, as strong as luaL_checkudata's. A table
-// given this metatable by a script has no userdata block, so it never passes.
-inline UdHeader* ExactUd(LuaContext* c, lua_State* L, int idx, int cls) {
-  auto* h = static_cast<UdHeader*>(lua_touserdata(L, idx));
-  LuaClassInfo* ci = c->Class(cls);
-  if (!h || !ci || !lua_getmetatable(L, idx)) return nullptr;
-  const bool same = lua_topointer(L, -1) == ci->meta_ptr;
-  lua_pop(L, 1);
-  return same && h->magic == kUdMagic && h->class_id == cls ? h : nullptr;
+// The registry key of class `id`'s metatable ("qv#<id>"), the same in every state. Stable for the
+// process.
+const char* ClassKey(int id);
+template <class T>
+const char* ClassKeyOf() {
+  static const char* const key = ClassKey(ClassIdOf<T>());
+  return key;
+}
+// Our userdata at idx when its class is exactly `cls` (key: ClassKey(cls)), else null (it may still be
+// of a derived class): luaL_checkudata's metatable check, by the same one call, and no context needed.
+// A table given this metatable by a script is no userdata, so it never passes.
+inline UdHeader* ExactUd(lua_State* L, int idx, int cls, const char* key) {
+  auto* h = static_cast<UdHeader*>(luaL_testudata(L, idx, key));
+  return h && h->magic == kUdMagic && h->class_id == cls ? h : nullptr;
 }
 // Walks the upcasts of a shared userdata whose class is not `target` itself.
 void* UdPointerSlow(LuaContext* c, UdHeader* h, int target);

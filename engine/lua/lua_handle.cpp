@@ -86,18 +86,13 @@ LuaFunction LuaFunction::At(detail::LuaContext* c, lua_State* L, int idx) {
   return f;
 }
 
-const LuaRef::Handle* LuaFunction::Begin() const {
+const LuaRef::Handle* LuaFunction::Refuse() const {
   const Handle* h = h_.get();
-  if (!h) {
+  if (!h)
     Log::Error("call of an empty script function handle");
-    return nullptr;
-  }
-  if (!h->core->L) return nullptr;  // the state is closed: the handle is inert
-  if (h->released) {
+  else if (h->core->L && h->released)  // once the state is closed the handle is inert: no error
     Log::Error("call of a released script function handle");
-    return nullptr;
-  }
-  return h;
+  return nullptr;
 }
 
 std::vector<LuaValue> LuaFunction::CallValues(const std::vector<LuaValue>& args) const {

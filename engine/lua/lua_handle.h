@@ -63,7 +63,11 @@ class LuaFunction : public LuaRef {
 
  private:
   // The handle to call, or null (after logging) when there is nothing to call.
-  const Handle* Begin() const;
+  const Handle* Begin() const {
+    const Handle* h = h_.get();
+    return h && !h->released && h->core->L ? h : Refuse();
+  }
+  const Handle* Refuse() const;  // Begin's answer when the handle is empty, released or inert
 };
 
 // Restores a thread's stack top when it goes out of scope (also while an exception passes).

@@ -346,6 +346,8 @@ void PushDotted(lua_State* L, std::string_view dotted) {
 }
 
 constexpr size_t kCallNames = 32;
+
+void WarnMissing(std::string_view dotted) { Log::Warning("Lua function not found: " + std::string(dotted)); }
 }  // namespace
 
 LuaFunction LuaState::GetFunction(std::string_view dotted) const {
@@ -382,9 +384,11 @@ const std::vector<int>& LuaState::CallNameParts(std::string_view dotted) {
   return slot->parts;
 }
 
-std::optional<std::vector<LuaValue>> LuaState::CallFunction(std::string_view dotted,
-                                                            LuaArgs args) {
+std::optional<LuaResults> LuaState::CallFunction(std::string_view dotted, LuaArgs args) {
   CheckOpen();
+  // The one object returned, so it is built in the caller's place; made engaged, as most calls find
+  // their function (an empty optional would be zeroed in full first).
+  std::optional<LuaResults> out(std::in_place);
   // Straight on the stack: no handle is made for a call that happens once.
   LuaStackGuard guard(L_);
   lua_rawgeti(L_, LUA_REGISTRYINDEX, core_->handler_ref);  // below the function, as LuaFunction::Call
@@ -392,17 +396,27 @@ std::optional<std::vector<LuaValue>> LuaState::CallFunction(std::string_view dot
   const int handler = guard.top() + 1;
   PushPath(L_, handler, parts.size(), [&](size_t i) { lua_rawgeti(L_, LUA_REGISTRYINDEX, parts[i]); });
   if (lua_type(L_, -1) != LUA_TFUNCTION) {
-    Log::Warning("Lua function not found: " + std::string(dotted));
-    return std::nullopt;
+    WarnMissing(dotted);
+    out.reset();
+    return out;
   }
   const int fn = handler + static_cast<int>(parts.size());
   if (!lua_checkstack(L_, static_cast<int>(args.size()) + 8)) throw LuaError("too many arguments", "");
-  for (const LuaValue& a : args) a.Push(ctx_.get(), L_);
+  // Numbers, the common arguments and results, go straight across; the rest through their conversions.
+  for (const LuaValue& a : args) {
+    if (a.is_number())
+      lua_pushnumber(L_, a.AsNumber());
+    else
+      a.Push(ctx_.get(), L_);
+  }
   if (lua_pcall(L_, static_cast<int>(args.size()), LUA_MULTRET, handler) != 0) ThrowScriptError(L_);
   const int last = lua_gettop(L_);
-  std::vector<LuaValue> out;
-  out.reserve(last - fn + 1);
-  for (int i = fn; i <= last; ++i) out.push_back(LuaValue::At(ctx_.get(), L_, i));
+  for (int i = fn; i <= last; ++i) {
+    if (lua_type(L_, i) == LUA_TNUMBER)
+      out->emplace_back(static_cast<double>(lua_tonumber(L_, i)));
+    else
+      out->emplace_back(LuaValue::At(ctx_.get(), L_, i));
+  }
   return out;
 }
 

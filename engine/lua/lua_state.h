@@ -59,7 +59,7 @@ class LuaState {
   bool HasFunction(std::string_view dotted) const;
   // Calls the global function at a dotted name with every result; nothing (after a logged warning) when
   // it is missing. Throws LuaError when the script fails.
-  std::optional<std::vector<LuaValue>> CallFunction(std::string_view dotted, LuaArgs args);
+  std::optional<LuaResults> CallFunction(std::string_view dotted, LuaArgs args);
 
   // The file source in use: the one set here, else the process-wide one, else the state's own.
   LuaFileSource& files();

@@ -352,6 +352,26 @@ struct LuaType<LuaValue> {
   static void Push(detail::LuaContext* c, lua_State* L, const LuaValue& v) { v.Push(c, L); }
 };
 
+// A call's results go to scripts as the list they are.
+template <>
+struct LuaType<LuaResults> {
+  static int Match(detail::LuaContext* c, lua_State* L, int idx) {
+    return LuaType<std::vector<LuaValue>>::Match(c, L, idx);
+  }
+  static LuaResults Get(detail::LuaContext* c, lua_State* L, int idx) {
+    LuaResults out;
+    for (LuaValue& v : LuaType<std::vector<LuaValue>>::Get(c, L, idx)) out.push_back(std::move(v));
+    return out;
+  }
+  static void Push(detail::LuaContext* c, lua_State* L, const LuaResults& v) {
+    lua_createtable(L, static_cast<int>(v.size()), 0);
+    for (size_t i = 0; i < v.size(); ++i) {
+      v[i].Push(c, L);
+      lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+  }
+};
+
 template <class T>
 using LuaTypeOf = LuaType<std::remove_cv_t<std::remove_reference_t<T>>>;
 
@@ -368,18 +388,33 @@ R LuaFunction::Call(const A&... args) const {
   // Locals only from here: the call may release or destroy this handle.
   lua_State* L = h->core->L;
   detail::LuaContext* c = h->core->ctx;
-  LuaStackGuard guard(L);
-  // The handler goes below the function by an array look-up, not a keyed one plus a shuffle: this is
-  // the path of every native-to-script callback.
+  // The stack is restored by counting what was pushed, not by reading its top first: this is the path
+  // of every native-to-script callback. Only pushing a number or a boolean cannot fail half-way.
+  constexpr bool kPlain = ((std::is_arithmetic_v<A> || std::is_enum_v<A>)&&...);
+  std::optional<LuaStackGuard> guard;
+  if constexpr (!kPlain) guard.emplace(L);
+  // The handler goes below the function by an array look-up, not a keyed one plus a shuffle.
   lua_rawgeti(L, LUA_REGISTRYINDEX, h->core->handler_ref);
   lua_rawgeti(L, LUA_REGISTRYINDEX, h->ref);
   (LuaTypeOf<A>::Push(c, L, args), ...);
-  if (lua_pcall(L, static_cast<int>(sizeof...(A)), std::is_void_v<R> ? 0 : 1, guard.top() + 1) != 0)
+  constexpr int kHandler = -static_cast<int>(sizeof...(A)) - 2;
+  if (lua_pcall(L, static_cast<int>(sizeof...(A)), std::is_void_v<R> ? 0 : 1, kHandler) != 0) {
+    lua_remove(L, -2);  // the handler, below the error
     ThrowScriptError(L);
+  }
+  // Pops the result (if any) and the handler on every way out, an error in the result's conversion too.
+  struct Pop {
+    lua_State* L;
+    ~Pop() { lua_settop(L, std::is_void_v<R> ? -2 : -3); }
+  } pop{L};
   if constexpr (!std::is_void_v<R>) {
     using RT = LuaTypeOf<R>;
-    if (!RT::Match(c, L, -1))
-      throw LuaError("bad result of a script function: got " + detail::TypeNameAt(c, L, -1), "");
+    bool fits;
+    if constexpr (std::is_floating_point_v<R>)
+      fits = lua_type(L, -1) == LUA_TNUMBER;  // any number: no ranking to do
+    else
+      fits = RT::Match(c, L, -1) > 0;
+    if (!fits) throw LuaError("bad result of a script function: got " + detail::TypeNameAt(c, L, -1), "");
     return RT::Get(c, L, -1);
   }
 }

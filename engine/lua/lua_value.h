@@ -6,6 +6,8 @@
 #pragma once
 #include <cstddef>
 #include <initializer_list>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -65,6 +67,96 @@ class LuaValue {
   Variant v_;
 };
 
+// The results of one native-to-script call: a vector whose first few values live inline, so the
+// common call that returns one or two values allocates nothing. Contiguous like std::vector, whose
+// reading and appending API it follows.
+class LuaResults {
+ public:
+  static constexpr size_t kInline = 4;
+
+  LuaResults() noexcept {}  // not defaulted: a value-initialised list would zero its inline storage first
+  LuaResults(std::initializer_list<LuaValue> list) {
+    for (const LuaValue& v : list) push_back(v);
+  }
+  LuaResults(std::vector<LuaValue> v) {  // NOLINT: results were a vector; callers may still make one
+    if (v.size() > kInline) {
+      big_ = std::move(v);
+      return;
+    }
+    for (LuaValue& x : v) emplace_back(std::move(x));
+  }
+  LuaResults(const LuaResults& o) : big_(o.big_) {
+    for (; n_ < o.n_; ++n_) new (Slot(n_)) LuaValue(o.Small()[n_]);
+  }
+  LuaResults(LuaResults&& o) noexcept : big_(std::move(o.big_)) {
+    for (; n_ < o.n_; ++n_) new (Slot(n_)) LuaValue(std::move(o.Small()[n_]));
+    o.clear();
+  }
+  LuaResults& operator=(const LuaResults& o) {
+    if (this != &o) *this = LuaResults(o);
+    return *this;
+  }
+  LuaResults& operator=(LuaResults&& o) noexcept {
+    if (this == &o) return *this;
+    clear();
+    big_ = std::move(o.big_);
+    for (; n_ < o.n_; ++n_) new (Slot(n_)) LuaValue(std::move(o.Small()[n_]));
+    o.clear();
+    return *this;
+  }
+  ~LuaResults() { ClearSmall(); }
+
+  size_t size() const { return big_.empty() ? n_ : big_.size(); }
+  bool empty() const { return size() == 0; }
+  const LuaValue* data() const { return big_.empty() ? Small() : big_.data(); }
+  LuaValue* data() { return big_.empty() ? Small() : big_.data(); }
+  const LuaValue* begin() const { return data(); }
+  const LuaValue* end() const { return data() + size(); }
+  LuaValue* begin() { return data(); }
+  LuaValue* end() { return data() + size(); }
+  const LuaValue& operator[](size_t i) const { return data()[i]; }
+  LuaValue& operator[](size_t i) { return data()[i]; }
+  const LuaValue& at(size_t i) const {
+    if (i >= size()) throw std::out_of_range("LuaResults::at");
+    return data()[i];
+  }
+  const LuaValue& front() const { return data()[0]; }
+  const LuaValue& back() const { return data()[size() - 1]; }
+
+  void push_back(const LuaValue& v) { emplace_back(v); }
+  void push_back(LuaValue&& v) { emplace_back(std::move(v)); }
+  template <class... A>
+  LuaValue& emplace_back(A&&... args) {
+    if (big_.empty() && n_ < kInline) return *new (Slot(n_++)) LuaValue(std::forward<A>(args)...);
+    if (!big_.empty()) return big_.emplace_back(std::forward<A>(args)...);
+    LuaValue v(std::forward<A>(args)...);  // made first: the arguments may be values of this list
+    Spill();
+    return big_.emplace_back(std::move(v));
+  }
+  void clear() {
+    ClearSmall();
+    big_.clear();
+  }
+
+ private:
+  void* Slot(size_t i) { return small_ + i * sizeof(LuaValue); }
+  LuaValue* Small() { return std::launder(reinterpret_cast<LuaValue*>(small_)); }
+  const LuaValue* Small() const { return std::launder(reinterpret_cast<const LuaValue*>(small_)); }
+  void Spill() {
+    big_.reserve(2 * kInline);
+    for (size_t i = 0; i < n_; ++i) big_.push_back(std::move(Small()[i]));
+    ClearSmall();
+  }
+  void ClearSmall() {
+    for (size_t i = 0; i < n_; ++i) Small()[i].~LuaValue();
+    n_ = 0;
+  }
+
+  size_t n_ = 0;  // values constructed in small_; none once the list has spilled into big_
+  alignas(LuaValue) unsigned char small_[kInline * sizeof(LuaValue)];
+  std::vector<LuaValue> big_;
+};
+
 // The arguments of one native-to-script call, viewed where they are: a braced list (its values live to the
 // end of the calling expression) or a vector. A call is made without copying them into a new vector.
 class LuaArgs {
@@ -78,7 +170,8 @@ class LuaArgs {
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-  LuaArgs(const std::vector<LuaValue>& v) : data_(v.data()), size_(v.size()) {}              // NOLINT
+  LuaArgs(const std::vector<LuaValue>& v) : data_(v.data()), size_(v.size()) {}  // NOLINT
+  LuaArgs(const LuaResults& v) : data_(v.data()), size_(v.size()) {}             // NOLINT
 
   const LuaValue* begin() const { return data_; }
   const LuaValue* end() const { return data_ + size_; }

@@ -1,5 +1,7 @@
 #include "shell/script/lua_manager.h"
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/lua/bind/engine_lua.h"
@@ -142,13 +144,26 @@ LuaManager* ScriptHost() {
 
 ScriptResults CallScriptMethod(std::string_view module, std::string_view func,
                                engine::LuaArgs args) {
-  std::string dotted;
-  dotted.reserve(module.size() + 1 + func.size());
-  dotted.append(module).append(1, '.').append(func);
+  // The dotted name is only a key for the state's cache of interned names: joined on the stack when
+  // it fits, as every name called each frame does.
+  char buffer[128];
+  std::string joined;
+  std::string_view dotted;
+  if (const size_t n = module.size() + 1 + func.size(); n <= sizeof buffer) {
+    char* end = std::copy(module.begin(), module.end(), buffer);
+    *end++ = '.';
+    std::copy(func.begin(), func.end(), end);
+    dotted = std::string_view(buffer, n);
+  } else {
+    joined.append(module).append(1, '.').append(func);
+    dotted = joined;
+  }
   LuaManager* host = ScriptHost();
   if (host == nullptr) {
     Observe(dotted, false);
     return std::nullopt;
   }
+  // The manager's own path adds only the observer's notice (and the answer for a closed host).
+  if (engine::LuaState* lua = host->LUASTATTE(); lua && !Observer()) return lua->CallFunction(dotted, args);
   return host->CallFunction(dotted, args);
 }

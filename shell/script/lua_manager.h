@@ -21,7 +21,7 @@
 #include "shell/script/lua_loader.h"
 
 // Results of a script call; none when the host or the function is missing.
-using ScriptResults = std::optional<std::vector<engine::LuaValue>>;
+using ScriptResults = std::optional<engine::LuaResults>;
 
 class LuaManager : public Manager {
  public:

@@ -1,6 +1,8 @@
 // The protected-call path, errors in both directions, calls by dotted name and script function handles.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/engine/lua/lua_fixture.h"
 
 namespace engine::luatest {
@@ -25,6 +27,39 @@ TEST_F(LuaState_, ScriptErrorReachesNativeCodeWithMessageAndTraceback) {
   }
   EXPECT_EQ(lua_gettop(lua_->L()), top);
   fails.Release();
+}
+
+TEST_F(LuaState_, AHandleCallLeavesTheStackAsItFoundIt) {
+  lua_->DoString("function Id(...) return ... end function Boom() error('boom') end");
+  LuaFunction id = lua_->GetFunction("Id"), boom = lua_->GetFunction("Boom");
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    const char* error;  // null: succeeds
+  };
+  const Case cases[] = {
+      {"number through", [&] { EXPECT_EQ(id.Call<double>(2.5), 2.5); }, nullptr},
+      {"string through", [&] { EXPECT_EQ(id.Call<std::string>(std::string("s")), "s"); }, nullptr},
+      {"no result wanted", [&] { id.Call(1, true); }, nullptr},
+      {"a numeric string is no number", [&] { id.Call<double>(std::string("5")); },
+       "bad result of a script function: got string"},
+      {"no result at all", [&] { id.Call<double>(); }, "bad result of a script function: got nil"},
+      {"error with a result wanted", [&] { boom.Call<double>(1.0); }, "boom"},
+      {"error without", [&] { boom.Call(); }, "boom"},
+  };
+  const int top = lua_gettop(lua_->L());
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      EXPECT_EQ(c.error, nullptr) << c.name << ": no error";
+    } catch (const LuaError& e) {
+      ASSERT_NE(c.error, nullptr) << c.name << ": " << e.message();
+      EXPECT_NE(e.message().find(c.error), std::string::npos) << c.name << ": " << e.message();
+    }
+    EXPECT_EQ(lua_gettop(lua_->L()), top) << c.name;
+  }
+  id.Release();
+  boom.Release();
 }
 
 TEST_F(LuaState_, CompileAndMissingFileErrors) {

@@ -107,6 +107,22 @@ function T.class_without_properties()
   assert(errorOf(Tally.Add, Shape.New(), 1):find("Tally expected, got Shape"))
   assert(errorOf(function() t:Add("x") end):find("invalid arguments to 'Tally.Add'", 1, true))
   assert(errorOf(function() t:Add("1") end):find("invalid arguments to 'Tally.Add'", 1, true), "a numeric string is no number")
+  -- an operation of one overload checks its count and its instance as fully as any other
+  local fake = setmetatable({}, getmetatable(t))
+  local wrong = {
+    {function() t:Add() end, "invalid arguments to 'Tally.Add' ()"},
+    {function() t:Add(1, 2) end, "invalid arguments to 'Tally.Add' (integer, integer)"},
+    {function() t:Add(nil) end, "invalid arguments to 'Tally.Add' (nil)"},
+    {function() Tally.Add(nil, 1) end, "bad argument #1 to 'Tally.Add' (Tally expected, got nil)"},
+    {function() Tally.Add(fake, 1) end, "bad argument #1 to 'Tally.Add' (Tally expected, got table)"},
+    {function() Tally.Add(io.stdout, 1) end, "bad argument #1 to 'Tally.Add' (Tally expected, got userdata)"},
+    {function() Tally.Add(Rect.New(), 1) end, "bad argument #1 to 'Tally.Add' (Tally expected, got Rect)"},
+  }
+  for i, c in ipairs(wrong) do
+    local err = errorOf(c[1])
+    assert(err:find(c[2], 1, true), "case " .. i .. ": " .. err)
+  end
+  assert(t:Add(0) == 5, "no wrong call changed the tally")
   Tally.Twice = function(self, v) return self:Add(v) + self:Add(v) end  -- scripts may extend class tables
   assert(t:Twice(1) == 13)
   Tally.Twice = nil
