@@ -38,6 +38,8 @@ struct ClientOptions {
   bool noSpaceCheck = false;  // AppConst::UpdateSpaceCheck = false
   int updateParallel = 1;     // AppConst::UpdateParallel
   bool virtualClock = false;  // fixed 1/60 s frames without sleeping (tests)
+  bool inspect = false;       // serve the inspector on 127.0.0.1 (app/inspector.h)
+  int inspectPort = 0;        // 0: any free port
 };
 
 struct ParseResult {
