@@ -2,11 +2,13 @@
 # The inspector's page in a real browser: packs the demo, starts qvclient --inspect on it (no update,
 # the demo's autoplay off so the scene holds still) and drives the page with Playwright in the system's
 # headless chromium (inspector.test.mjs). Exits 77 (skipped) only when no chromium is installed.
-#   run.sh QVPACK QVCLIENT DEMO_ART_DIR OUT_DIR [SCREENSHOT]
+#   run.sh QVPACK QVCLIENT DEMO_ART_DIR OUT_DIR
+# The page's screenshot goes to OUT_DIR/inspector.png, and with QV_UPDATE_DOCS=1 to docs/inspector.png.
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ROOT=$(cd "$HERE/../../.." && pwd)
-QVPACK=$1 QVCLIENT=$2 ART=$3 OUT=$4 SHOT=${5:-}
+QVPACK=$1 QVCLIENT=$2 ART=$3 OUT=$4
+SHOT=$OUT/inspector.png
 
 CHROMIUM=${QV_CHROMIUM:-$(command -v chromium || true)}
 if [ -z "$CHROMIUM" ]; then
@@ -43,3 +45,4 @@ if [ -z "$URL" ]; then
   exit 1
 fi
 QV_CHROMIUM=$CHROMIUM QV_INSPECTOR_URL=$URL QV_SCREENSHOT=$SHOT node "$HERE/inspector.test.mjs"
+if [ "${QV_UPDATE_DOCS:-}" = 1 ]; then cp "$SHOT" "$ROOT/docs/inspector.png"; fi
