@@ -1,6 +1,7 @@
 #include "app/inspector.h"
 
 #include <sys/random.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -414,6 +415,12 @@ bool Inspector::Start(const InspectorSettings& settings, std::string& error) {
   if (m.token.empty()) return false;
   m.Routes();
   m.server.set_payload_max_length(64 * 1024);
+  // The library's default, SO_REUSEPORT, would let another process of the same user bind the port too
+  // and take a share of the connections; SO_REUSEADDR alone only allows a restart on a port in TIME_WAIT.
+  m.server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   if (settings.port == 0) {
     m.port = m.server.bind_to_any_port("127.0.0.1");
     if (m.port <= 0) {
@@ -470,6 +477,8 @@ void Inspector::AfterFrame() {
 
 void Inspector::Idle() {
   Impl& m = *impl_;
+  // Time spent paused belongs to no frame.
+  m.lastFrame = Clock::time_point{};
   m.RunJobs();
   const Clock::time_point now = Clock::now();
   if (m.wantFresh.exchange(false) || (m.Watched(now) && now - m.snapshotAt > kSnapshotEvery)) m.Publish(now);
@@ -480,8 +489,6 @@ bool Inspector::HoldFrame() {
   if (!m.paused) return false;
   if (m.stepsAsked > 0) {
     --m.stepsAsked;
-    // Frame time spent paused is not the frame's.
-    m.lastFrame = Clock::time_point{};
     return false;
   }
   return true;

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -19,6 +22,7 @@ namespace {
 
 using Json = nlohmann::json;
 using ::testing::HasSubstr;
+using qvpack_test::ReadFile;
 
 // One qvclient run with the inspector, and an HTTP client for it.
 class InspectedClient {
@@ -266,11 +270,38 @@ TEST_F(InspectorTest, PauseStopsFramesAndStepRunsExactlyOne) {
   c->PostJson("/api/resume");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_GT(c->GetJson("/api/stats?fresh=1")["frame"].get<int>(), paused + 3);
-  // The frame's picture is a PNG.
+  // The frame's picture is a PNG; the screenshot action writes one below the persistent folder.
   auto png = c->Get("/api/frame.png", c->Auth());
   ASSERT_TRUE(png);
   EXPECT_EQ(png->status, 200);
   EXPECT_EQ(png->body.substr(1, 3), "PNG");
+  const std::string shot = c->PostJson("/api/screenshot").value("path", "");
+  EXPECT_EQ(fs::path(shot).parent_path(), scratch_ / "pause-persist/screenshots");
+  EXPECT_EQ(ReadFile(shot).substr(1, 3), "PNG");
+  // Each action is logged with its kind.
+  std::vector<std::string> actions;
+  for (const Json& l : c->GetJson("/api/events?kind=inspect")) actions.push_back(l["action"]);
+  EXPECT_THAT(actions, ::testing::IsSupersetOf({"listen", "pause", "step", "lua", "timescale", "resume", "screenshot"}));
+}
+
+TEST_F(InspectorTest, APortInUseIsAStartUpError) {
+  // Another program listening on the port, as a second client would.
+  const int holder = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(holder, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(holder, 1), 0);
+  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const int port = ntohs(addr.sin_port);
+  std::vector<std::string> args = ClientArgs(app_, scratch_ / "busy-persist", "file:///nowhere/", scratch_ / "busy.jsonl");
+  for (const std::string& a : {std::string("--no-update"), std::string("--inspect"), std::to_string(port)}) args.push_back(a);
+  ClientRun run = RunClient(args, "busy");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_THAT(run.err, HasSubstr("cannot listen on 127.0.0.1:" + std::to_string(port)));
+  close(holder);
 }
 
 TEST_F(InspectorTest, NothingListensWithoutTheOption) {

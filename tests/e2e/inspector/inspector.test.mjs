@@ -69,6 +69,21 @@ try {
   await page.waitForFunction((f) => Number(document.getElementById("frame").textContent) > f, paused + 2);
   // The picture of the last drawn frame arrived.
   await page.waitForFunction(() => document.getElementById("frameimg").naturalWidth > 0);
+  // It is the client's screen (--screen 540x960): the main panel's light face at the centre, the
+  // cleared background black in the corner.
+  const pixels = await page.evaluate(() => {
+    const img = document.getElementById("frameimg");
+    const c = document.createElement("canvas");
+    c.width = img.naturalWidth;
+    c.height = img.naturalHeight;
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    const at = (x, y) => Array.from(g.getImageData(x, y, 1, 1).data);
+    return { w: c.width, h: c.height, centre: at(c.width / 2, c.height / 2), corner: at(2, c.height - 3) };
+  });
+  assert.deepEqual([pixels.w, pixels.h], [540, 960]);
+  assert.ok(pixels.centre.slice(0, 3).reduce((a, b) => a + b) > 300, `the panel at the centre: ${pixels.centre}`);
+  assert.deepEqual(pixels.corner, [0, 0, 0, 255], "the background in the corner");
   assert.deepEqual(errors, [], "no script errors on the page");
 
   if (process.env.QV_SCREENSHOT) {
