@@ -96,11 +96,13 @@ struct Inspector::Impl {
   std::mutex jobsMu;
   std::deque<std::shared_ptr<Job>> jobs;
   std::atomic<bool> stopping{false};
+  std::atomic<bool> listenEnded{false};
 
   // The snapshot the server serves; replaced whole by the main thread.
   std::mutex snapMu;
   std::condition_variable snapCv;
   std::shared_ptr<const Json> snapshot;
+  std::shared_ptr<const Json> retired;  // the one replaced, freed by a server thread, not the frame
   Clock::time_point snapshotAt{};
   uint64_t generation = 0;
   std::atomic<bool> wantFresh{false};
@@ -191,7 +193,9 @@ std::optional<Json> Inspector::Impl::OnMain(std::function<Json()> fn, httplib::R
 
 std::shared_ptr<const Json> Inspector::Impl::FreshSnapshot(bool force) {
   Asked();
+  std::shared_ptr<const Json> drop;  // destroyed after the lock is released
   std::unique_lock lock(snapMu);
+  drop = std::move(retired);
   const bool stale = !snapshot || force || Clock::now() - snapshotAt > kSnapshotEvery;
   if (!stale) return snapshot;
   const uint64_t seen = generation;
@@ -398,6 +402,7 @@ void Inspector::Impl::Publish(Clock::time_point now) {
   (*snap)["stats"] = Stats();
   {
     std::lock_guard lock(snapMu);
+    if (!retired) retired = std::move(snapshot);
     snapshot = std::move(snap);
     snapshotAt = now;
     ++generation;
@@ -435,7 +440,12 @@ bool Inspector::Start(const InspectorSettings& settings, std::string& error) {
     m.port = settings.port;
   }
   m.events.KeepRecent(kEventLines);
-  m.thread = std::thread([&m] { m.server.listen_after_bind(); });
+  m.thread = std::thread([&m] {
+    m.server.listen_after_bind();
+    m.listenEnded.store(true);
+  });
+  // Until the server runs: stopping it before would be missed and leave the thread listening for ever.
+  while (!m.server.is_running() && !m.listenEnded.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 

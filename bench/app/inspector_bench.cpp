@@ -1,7 +1,8 @@
 // What qvclient --inspect costs a frame: a drawn 1080 x 2160 frame of a UI of 500 images and 20 texts
 // (the frame loop and the drawing, as a window shows every frame) without the inspector, with the
 // inspector serving and no page open (the frame end's check only), and one snapshot of that scene (what
-// the frame end builds at most four times a second while a page polls).
+// the frame end builds at most four times a second while a page polls, about once a second for one
+// page) against its serialisation, which a server thread does.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -96,20 +97,49 @@ void BM_FrameInspectorNoPage(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameInspectorNoPage)->Unit(benchmark::kMillisecond);
 
-void BM_Snapshot(benchmark::State& state) {
+// The frame end's part alone with no page open, without the frame around it (whose noise hides it).
+void BM_AfterFrameNoPage(benchmark::State& state) {
+  ScopedHostSettings host(Screen1080());
+  Player player(std::make_unique<VirtualClock>());
+  BuildScene();
+  qvclient::EventLog events;
+  qvclient::Inspector inspector(events);
+  std::string error;
+  if (!inspector.Start({}, error)) return state.SkipWithError(error.c_str());
+  for (auto _ : state) inspector.AfterFrame();
+}
+BENCHMARK(BM_AfterFrameNoPage);
+
+// The main thread's part: the snapshot built (the old one is freed by a server thread).
+void BM_SnapshotBuild(benchmark::State& state) {
   ScopedHostSettings host(Screen1080());
   Player player(std::make_unique<VirtualClock>());
   BuildScene();
   Frame(player);
-  size_t bytes = 0;
   for (auto _ : state) {
     auto snap = qvclient::Inspector::BuildSnapshot();
-    bytes = snap.dump().size();  // the server thread's part, shown for scale
+    state.PauseTiming();
+    snap = nullptr;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SnapshotBuild)->Unit(benchmark::kMillisecond);
+
+// A server thread's part: the snapshot as JSON text.
+void BM_SnapshotServe(benchmark::State& state) {
+  ScopedHostSettings host(Screen1080());
+  Player player(std::make_unique<VirtualClock>());
+  BuildScene();
+  Frame(player);
+  const auto snap = qvclient::Inspector::BuildSnapshot();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = snap.dump().size();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["json_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_Snapshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotServe)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -120,9 +150,13 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (double r = reporter.Ratio("BM_FrameInspectorNoPage", "BM_Frame"))
     std::printf("a frame with the inspector serving, no page open: %.3fx a frame without it\n", r);
-  if (double r = reporter.Ratio("BM_Snapshot", "BM_Frame"))
-    std::printf("one snapshot (built and serialised): %.3fx a frame; a page polling once a second at 60 fps: %.4fx a "
-                "frame on average\n",
+  if (double r = reporter.Ratio("BM_AfterFrameNoPage", "BM_Frame"))
+    std::printf("the inspector's frame end with no page open: %.6fx a frame\n", r);
+  if (double r = reporter.Ratio("BM_SnapshotBuild", "BM_Frame"))
+    std::printf("one snapshot built on the main thread: %.3fx a frame; a page polling once a second at 60 fps: "
+                "%.4fx a frame on average\n",
                 r, r / 60);
+  if (double r = reporter.Ratio("BM_SnapshotServe", "BM_Frame"))
+    std::printf("the snapshot as JSON text, on a server thread: %.3fx a frame\n", r);
   return 0;
 }
