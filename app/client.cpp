@@ -76,7 +76,7 @@ struct Client::Impl {
   std::unique_ptr<engine::Player> player;
   std::unique_ptr<Presenter> presenter;
   std::unique_ptr<Inspector> inspector;  // --inspect
-  int setupExitCode = 1;  // what a failed Setup exits with
+  int setupExitCode = 1;                 // what a failed Setup exits with
   int retriesLeft = 0;
   bool runScriptDone = false;
   bool exitNotified = false;  // --exit-on saw its notification

@@ -1,23 +1,20 @@
 #include "app/inspector.h"
 
+#include <httplib.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
-#include <httplib.h>
-
 #include "app/inspector_data.h"
-#include "engine/core/format.h"
 #include "engine/core/time.h"
 #include "engine/io/file_util.h"
 
@@ -31,9 +28,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kWatched = std::chrono::seconds(2);            // a page asked this recently: keep snapshots fresh
+constexpr auto kWatched = std::chrono::seconds(2);               // a page asked this recently: keep snapshots fresh
 constexpr auto kSnapshotEvery = std::chrono::milliseconds(250);  // at most this old when served
-constexpr size_t kHistory = 60;                                 // one sample per second: the last minute
+constexpr size_t kHistory = 60;                                  // one sample per second: the last minute
 constexpr size_t kEventLines = 500;
 
 std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -88,10 +85,12 @@ struct Inspector::Impl {
   httplib::Server server;
   std::thread thread;
 
-  // Requests waiting for the main thread.
-  struct Job {
-    std::function<Json()> run;
+  // A request waiting for the main thread. `run` answers with its result, unless it sets answerLater
+  // and keeps the job to answer it itself (a step, after its frame).
+  struct Job : std::enable_shared_from_this<Job> {
+    std::function<Json(Job&)> run;
     std::promise<Json> done;
+    bool answerLater = false;
   };
   std::mutex jobsMu;
   std::deque<std::shared_ptr<Job>> jobs;
@@ -129,9 +128,10 @@ struct Inspector::Impl {
 
   // Server threads.
   bool Allowed(const httplib::Request& req, httplib::Response& res);
-  std::optional<Json> OnMain(std::function<Json()> fn, httplib::Response& res);
+  std::optional<Json> OnMain(std::function<Json(Job&)> fn, httplib::Response& res);
   std::shared_ptr<const Json> FreshSnapshot(bool force);
-  void Routes();
+  void RouteReads();
+  void RouteActions();
   void Action(const std::string& path, std::function<Json(const httplib::Request&)> fn);
 
   // Main thread.
@@ -165,7 +165,8 @@ bool Inspector::Impl::Allowed(const httplib::Request& req, httplib::Response& re
   return true;
 }
 
-std::optional<Json> Inspector::Impl::OnMain(std::function<Json()> fn, httplib::Response& res) {
+// Queues `fn` for the main thread and waits for its answer; none when the response is already an error.
+std::optional<Json> Inspector::Impl::OnMain(std::function<Json(Job&)> fn, httplib::Response& res) {
   auto job = std::make_shared<Job>();
   job->run = std::move(fn);
   std::future<Json> answer = job->done.get_future();
@@ -207,19 +208,17 @@ std::shared_ptr<const Json> Inspector::Impl::FreshSnapshot(bool force) {
 }
 
 void Inspector::Impl::Action(const std::string& path, std::function<Json(const httplib::Request&)> fn) {
-  server.Post(path, [this, path, fn](const httplib::Request& req, httplib::Response& res) {
+  server.Post(path, [this, fn](const httplib::Request& req, httplib::Response& res) {
     Asked();
-    if (auto j = OnMain([&req, &fn] { return fn(req); }, res)) SendJson(res, 200, *j);
+    if (auto j = OnMain([&req, &fn](Job&) { return fn(req); }, res)) SendJson(res, 200, *j);
   });
 }
 
-void Inspector::Impl::Routes() {
-  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    return Allowed(req, res) ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
-  });
+void Inspector::Impl::RouteReads() {
   server.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
-    res.set_header("Content-Security-Policy", "default-src 'self'; img-src 'self' blob:; style-src 'unsafe-inline'; script-src 'unsafe-inline'");
+    res.set_header("Content-Security-Policy",
+                   "default-src 'self'; img-src 'self' blob:; style-src 'unsafe-inline'; script-src 'unsafe-inline'");
     res.set_content(kInspectorPage, "text/html; charset=utf-8");
   });
   server.Get("/api/snapshot", [this](const httplib::Request& req, httplib::Response& res) {
@@ -243,7 +242,7 @@ void Inspector::Impl::Routes() {
       return Refuse(res, 400, "id: expected an instance id");
     }
     auto j = OnMain(
-        [id] {
+        [id](Job&) {
           auto detail = inspect::ObjectDetail(id);
           return detail ? *detail : Json{{"error", "no live object with id " + std::to_string(id)}, {"status", 404}};
         },
@@ -266,7 +265,7 @@ void Inspector::Impl::Routes() {
     Asked();
     auto png = std::make_shared<std::vector<uint8_t>>();
     auto j = OnMain(
-        [png] {
+        [png](Job&) {
           *png = inspect::FramePng();
           return png->empty() ? Json{{"error", "no frame to show"}, {"status", 404}} : Json{{"ok", true}};
         },
@@ -275,7 +274,9 @@ void Inspector::Impl::Routes() {
     res.set_header("Cache-Control", "no-store");
     res.set_content(std::string(png->begin(), png->end()), "image/png");
   });
+}
 
+void Inspector::Impl::RouteActions() {
   Action("/api/pause", [this](const httplib::Request&) {
     paused = true;
     events.Inspect("pause", Json{{"frame", engine::Time::frameCount()}});
@@ -308,8 +309,7 @@ void Inspector::Impl::Routes() {
   Action("/api/screenshot", [this](const httplib::Request&) {
     std::vector<uint8_t> png = inspect::FramePng();
     if (png.empty()) return Json{{"error", "no frame to save"}, {"status", 404}};
-    const std::string path =
-        settings.screenshotDir + "/inspect-" + std::to_string(engine::Time::frameCount()) + ".png";
+    const std::string path = settings.screenshotDir + "/inspect-" + std::to_string(engine::Time::frameCount()) + ".png";
     std::string error;
     if (auto st = engine::CreateDirectories(settings.screenshotDir); !st.ok()) error = st.error();
     if (error.empty())
@@ -326,23 +326,17 @@ void Inspector::Impl::Routes() {
   // Step: answered after the frame it lets run.
   server.Post("/api/step", [this](const httplib::Request&, httplib::Response& res) {
     Asked();
-    auto job = std::make_shared<Job>();
-    std::future<Json> answer = job->done.get_future();
-    job->run = [this, job]() -> Json {
-      events.Inspect("step", Json{{"from", engine::Time::frameCount()}});
-      paused = true;
-      ++stepsAsked;
-      stepWaiters.push_back(job);
-      return Json{{"deferred", true}};
-    };
-    {
-      std::lock_guard lock(jobsMu);
-      if (stopping.load()) return Refuse(res, 503, "the client is stopping");
-      jobs.push_back(job);
-    }
-    if (answer.wait_for(std::chrono::duration<double>(settings.actionTimeout)) != std::future_status::ready)
-      return Refuse(res, 504, "the main thread did not answer in time");
-    SendJson(res, 200, answer.get());
+    auto j = OnMain(
+        [this](Job& self) {
+          events.Inspect("step", Json{{"from", engine::Time::frameCount()}});
+          paused = true;
+          ++stepsAsked;
+          self.answerLater = true;
+          stepWaiters.push_back(self.shared_from_this());
+          return Json();
+        },
+        res);
+    if (j) SendJson(res, 200, *j);
   });
 }
 
@@ -355,12 +349,11 @@ void Inspector::Impl::RunJobs() {
   for (auto& job : todo) {
     Json j;
     try {
-      j = job->run();
+      j = job->run(*job);
     } catch (const std::exception& e) {
       j = Json{{"error", e.what()}, {"status", 500}};
     }
-    // A step answers later, from AfterFrame.
-    if (!(j.is_object() && j.value("deferred", false))) job->done.set_value(std::move(j));
+    if (!job->answerLater) job->done.set_value(std::move(j));
   }
 }
 
@@ -386,14 +379,11 @@ void Inspector::Impl::Sample(Clock::time_point now) {
 Json Inspector::Impl::Stats() const {
   Json samples = Json::array();
   for (const auto& s : history)
-    samples.push_back(Json{{"t", s.t}, {"frameMs", s.frameMs}, {"frameMaxMs", s.frameMaxMs}, {"luaKiB", s.luaKiB},
-                           {"rssKiB", s.rssKiB}});
-  return Json{{"frame", engine::Time::frameCount()},
-              {"time", engine::Time::time()},
-              {"timeScale", engine::Time::timeScale()},
-              {"paused", paused},
-              {"luaKiB", inspect::LuaHeapKiB()},
-              {"rssKiB", inspect::ResidentKiB()},
+    samples.push_back(Json{
+        {"t", s.t}, {"frameMs", s.frameMs}, {"frameMaxMs", s.frameMaxMs}, {"luaKiB", s.luaKiB}, {"rssKiB", s.rssKiB}});
+  return Json{{"frame", engine::Time::frameCount()},    {"time", engine::Time::time()},
+              {"timeScale", engine::Time::timeScale()}, {"paused", paused},
+              {"luaKiB", inspect::LuaHeapKiB()},        {"rssKiB", inspect::ResidentKiB()},
               {"history", std::move(samples)}};
 }
 
@@ -418,7 +408,12 @@ bool Inspector::Start(const InspectorSettings& settings, std::string& error) {
   m.settings = settings;
   m.token = MakeToken(error);
   if (m.token.empty()) return false;
-  m.Routes();
+  m.server.set_pre_routing_handler([&m](const httplib::Request& req, httplib::Response& res) {
+    return m.Allowed(req, res) ? httplib::Server::HandlerResponse::Unhandled
+                               : httplib::Server::HandlerResponse::Handled;
+  });
+  m.RouteReads();
+  m.RouteActions();
   m.server.set_payload_max_length(64 * 1024);
   // The library's default, SO_REUSEPORT, would let another process of the same user bind the port too
   // and take a share of the connections; SO_REUSEADDR alone only allows a restart on a port in TIME_WAIT.

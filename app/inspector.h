@@ -27,9 +27,9 @@
 namespace qvclient {
 
 struct InspectorSettings {
-  int port = 0;                 // 0: any free port
-  std::string screenshotDir;    // where the screenshot action writes
-  double actionTimeout = 5.0;   // seconds a request waits for the main thread
+  int port = 0;                // 0: any free port
+  std::string screenshotDir;   // where the screenshot action writes
+  double actionTimeout = 5.0;  // seconds a request waits for the main thread
 };
 
 class Inspector {

@@ -47,7 +47,8 @@ Json NodeOf(const engine::GameObject& go) {
   Json children = Json::array();
   const engine::Transform* t = go.transform();
   for (int i = 0; t && i < t->childCount(); ++i)
-    if (engine::Transform* child = t->GetChild(i); child && child->gameObject()) children.push_back(NodeOf(*child->gameObject()));
+    if (engine::Transform* child = t->GetChild(i); child && child->gameObject())
+      children.push_back(NodeOf(*child->gameObject()));
   n["children"] = std::move(children);
   return n;
 }
@@ -164,7 +165,8 @@ Json SceneTree() {
 
 std::optional<Json> ObjectDetail(int id) {
   engine::GameObject* go = nullptr;
-  for (const engine::Scene* scene : {&engine::SceneManager::GetActiveScene(), &engine::SceneManager::DontDestroyOnLoadScene()})
+  for (const engine::Scene* scene :
+       {&engine::SceneManager::GetActiveScene(), &engine::SceneManager::DontDestroyOnLoadScene()})
     for (engine::GameObject* root : scene->GetRootGameObjects())
       if (!go && root) go = FindById(*root, id);
   if (!go) return std::nullopt;

@@ -28,7 +28,7 @@ struct ClientOptions {
   std::string exitOn;  // stop once a notification of this name was routed on the main thread
   std::string runScript;
   std::string screenshot;
-  std::string audioOut;  // the mixer's output as a WAV file, written when the client ends
+  std::string audioOut;      // the mixer's output as a WAV file, written when the client ends
   bool audioDevice = false;  // the mixer's output to the audio device (a window implies it)
   std::string startScene = "Start";
   std::string key;  // the Lua content key; empty: the build's default

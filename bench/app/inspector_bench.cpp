@@ -153,9 +153,10 @@ int main(int argc, char** argv) {
   if (double r = reporter.Ratio("BM_AfterFrameNoPage", "BM_Frame"))
     std::printf("the inspector's frame end with no page open: %.6fx a frame\n", r);
   if (double r = reporter.Ratio("BM_SnapshotBuild", "BM_Frame"))
-    std::printf("one snapshot built on the main thread: %.3fx a frame; a page polling once a second at 60 fps: "
-                "%.4fx a frame on average\n",
-                r, r / 60);
+    std::printf(
+        "one snapshot built on the main thread: %.3fx a frame; a page polling once a second at 60 fps: "
+        "%.4fx a frame on average\n",
+        r, r / 60);
   if (double r = reporter.Ratio("BM_SnapshotServe", "BM_Frame"))
     std::printf("the snapshot as JSON text, on a server thread: %.3fx a frame\n", r);
   return 0;

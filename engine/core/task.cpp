@@ -183,8 +183,7 @@ std::vector<TaskSummary> RunningTasks() {
     if (s->finished) continue;
     Behaviour* owner = s->owner.get();
     GameObject* go = owner ? owner->gameObject() : nullptr;
-    out.push_back({go ? go->name() : std::string(), s->method,
-                   kWaitNames[static_cast<int>(s->wait)]});
+    out.push_back({go ? go->name() : std::string(), s->method, kWaitNames[static_cast<int>(s->wait)]});
   }
   return out;
 }

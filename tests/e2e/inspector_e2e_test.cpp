@@ -21,8 +21,8 @@ namespace e2e {
 namespace {
 
 using Json = nlohmann::json;
-using ::testing::HasSubstr;
 using qvpack_test::ReadFile;
+using ::testing::HasSubstr;
 
 // One qvclient run with the inspector, and an HTTP client for it.
 class InspectedClient {
@@ -88,8 +88,8 @@ class InspectorTest : public E2eTest {
     app_ = PackageDesktop(BuildGame("game", {}), "app");
   }
   std::vector<std::string> Args(const std::string& name, std::vector<std::string> extra) {
-    std::vector<std::string> a = ClientArgs(app_, scratch_ / (name + "-persist"), "file:///nowhere/",
-                                            scratch_ / (name + "-events.jsonl"));
+    std::vector<std::string> a =
+        ClientArgs(app_, scratch_ / (name + "-persist"), "file:///nowhere/", scratch_ / (name + "-events.jsonl"));
     for (const char* s : {"--no-update", "--max-seconds", "90"}) a.push_back(s);
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
@@ -148,13 +148,19 @@ TEST_F(InspectorTest, RefusesRequestsWithoutTheTokenOrFromAnotherOrigin) {
       {"wrong token", "/api/stats", {{"X-Inspector-Token", wrong}}, 403},
       {"a longer token", "/api/stats", {{"X-Inspector-Token", token + "0"}}, 403},
       {"the query token is for the page only", "/api/stats?token=" + token, {}, 403},
-      {"foreign Host (DNS rebinding)", "/api/stats", {{"X-Inspector-Token", token}, {"Host", "evil.example:" + std::to_string(c->port())}}, 403},
+      {"foreign Host (DNS rebinding)",
+       "/api/stats",
+       {{"X-Inspector-Token", token}, {"Host", "evil.example:" + std::to_string(c->port())}},
+       403},
       {"Host on another port", "/api/stats", {{"X-Inspector-Token", token}, {"Host", "127.0.0.1:1"}}, 403},
       {"foreign Origin", "/api/pause", {{"X-Inspector-Token", token}, {"Origin", "http://evil.example"}}, 403},
       {"page without the token", "/", {}, 403},
       {"page with a wrong token", "/?token=" + wrong, {}, 403},
       {"the page", "/?token=" + token, {}, 200},
-      {"localhost names the loopback too", "/api/stats", {{"X-Inspector-Token", token}, {"Host", "localhost:" + std::to_string(c->port())}}, 200},
+      {"localhost names the loopback too",
+       "/api/stats",
+       {{"X-Inspector-Token", token}, {"Host", "localhost:" + std::to_string(c->port())}},
+       200},
       {"same Origin", "/api/stats", {{"X-Inspector-Token", token}, {"Origin", "http://" + self}}, 200},
   };
   for (const Case& k : cases) {
@@ -195,7 +201,11 @@ TEST_F(InspectorTest, ApiShowsTheLoaderThePoolsAndRunsLua) {
   const Step steps[] = {
       {"1 + 2", [&] { EXPECT_EQ(Lua(*c, "1 + 2"), "3"); }},
       {"several results", [&] { EXPECT_EQ(Lua(*c, "'a', nil, true"), "a\tnil\ttrue"); }},
-      {"a statement", [&] { EXPECT_EQ(Lua(*c, "inspectorProbe = 41"), ""); EXPECT_EQ(Lua(*c, "inspectorProbe + 1"), "42"); }},
+      {"a statement",
+       [&] {
+         EXPECT_EQ(Lua(*c, "inspectorProbe = 41"), "");
+         EXPECT_EQ(Lua(*c, "inspectorProbe + 1"), "42");
+       }},
       {"a Lua error",
        [&] {
          Json r = c->PostJson("/api/lua", "error('boom')");
@@ -219,7 +229,9 @@ TEST_F(InspectorTest, ApiShowsTheLoaderThePoolsAndRunsLua) {
        }},
       {"a pool's counts after a get and a release",
        [&] {
-         Lua(*c, "probePool = LuaHelper.GetPoolManager(); probePool:CreatePool('probe', 2, 4, GameObject.New('ProbeTemplate'))");
+         Lua(*c,
+             "probePool = LuaHelper.GetPoolManager(); probePool:CreatePool('probe', 2, 4, "
+             "GameObject.New('ProbeTemplate'))");
          EXPECT_EQ(pool("probe"), std::make_pair(2, 0));
          Lua(*c, "probeObj = probePool:Get('probe')");
          EXPECT_EQ(pool("probe"), std::make_pair(1, 1));
@@ -281,7 +293,8 @@ TEST_F(InspectorTest, PauseStopsFramesAndStepRunsExactlyOne) {
   // Each action is logged with its kind.
   std::vector<std::string> actions;
   for (const Json& l : c->GetJson("/api/events?kind=inspect")) actions.push_back(l["action"]);
-  EXPECT_THAT(actions, ::testing::IsSupersetOf({"listen", "pause", "step", "lua", "timescale", "resume", "screenshot"}));
+  EXPECT_THAT(actions,
+              ::testing::IsSupersetOf({"listen", "pause", "step", "lua", "timescale", "resume", "screenshot"}));
 }
 
 TEST_F(InspectorTest, APortInUseIsAStartUpError) {
@@ -296,8 +309,10 @@ TEST_F(InspectorTest, APortInUseIsAStartUpError) {
   ASSERT_EQ(listen(holder, 1), 0);
   ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &len), 0);
   const int port = ntohs(addr.sin_port);
-  std::vector<std::string> args = ClientArgs(app_, scratch_ / "busy-persist", "file:///nowhere/", scratch_ / "busy.jsonl");
-  for (const std::string& a : {std::string("--no-update"), std::string("--inspect"), std::to_string(port)}) args.push_back(a);
+  std::vector<std::string> args =
+      ClientArgs(app_, scratch_ / "busy-persist", "file:///nowhere/", scratch_ / "busy.jsonl");
+  for (const std::string& a : {std::string("--no-update"), std::string("--inspect"), std::to_string(port)})
+    args.push_back(a);
   ClientRun run = RunClient(args, "busy");
   EXPECT_EQ(run.code, 1);
   EXPECT_THAT(run.err, HasSubstr("cannot listen on 127.0.0.1:" + std::to_string(port)));
