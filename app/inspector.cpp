@@ -17,6 +17,8 @@
 #include "app/inspector_data.h"
 #include "engine/core/time.h"
 #include "engine/io/file_util.h"
+#include "shell/base/app_facade.h"
+#include "shell/base/manager_name.h"
 
 namespace qvclient {
 
@@ -71,6 +73,14 @@ void SendJson(httplib::Response& res, int status, const Json& j) {
 
 void Refuse(httplib::Response& res, int status, const std::string& why) { SendJson(res, status, Json{{"error", why}}); }
 
+// What the update's notifications said last; written on the routing thread (often a transfer's), read
+// by the snapshot. Shared with the registry's observer, which may still run once after its removal.
+struct UpdateNotes {
+  std::mutex mu;
+  std::string transfer;  // the last "UpdateProcess" body: kilobytes "|" file "|" speed
+  std::string last;      // the last update notification: name, then its body when it is text
+};
+
 struct HistorySample {
   double t, frameMs, frameMaxMs, luaKiB, rssKiB;
 };
@@ -112,6 +122,9 @@ struct Inspector::Impl {
   Clock::time_point lastFrame{}, secondStart{};
   double frameSumMs = 0, frameMaxMs = 0;
   int framesInSecond = 0;
+
+  std::shared_ptr<UpdateNotes> notes = std::make_shared<UpdateNotes>();
+  int observer = 0;
 
   // Pause state (main thread).
   bool paused = false;
@@ -391,6 +404,12 @@ void Inspector::Impl::Publish(Clock::time_point now) {
   auto snap = std::make_shared<Json>(BuildSnapshot());
   (*snap)["stats"] = Stats();
   {
+    std::lock_guard lock(notes->mu);
+    Json& u = (*snap)["update"];
+    u["transfer"] = notes->transfer;
+    u["lastNotification"] = notes->last;
+  }
+  {
     std::lock_guard lock(snapMu);
     if (!retired) retired = std::move(snapshot);
     snapshot = std::move(snap);
@@ -435,6 +454,18 @@ bool Inspector::Start(const InspectorSettings& settings, std::string& error) {
     m.port = settings.port;
   }
   m.events.KeepRecent(kEventLines);
+  m.observer = AppFacade::Instance().ObserveMessages([notes = m.notes](const Message& msg) {
+    const bool update = msg.Name.rfind("Update", 0) == 0 || msg.Name == NotiConst::THREAD_FAILURE ||
+                        msg.Name == NotiConst::EXTRACT_FINISH;
+    if (!update) return;
+    const std::string* body = std::any_cast<std::string>(&msg.Body);
+    std::lock_guard lock(notes->mu);
+    if (msg.Name == NotiConst::UPDATE_PROGRESS) {
+      notes->transfer = body ? *body : std::string();
+    } else {
+      notes->last = body && !body->empty() ? msg.Name + " " + *body : msg.Name;
+    }
+  });
   m.thread = std::thread([&m] {
     m.server.listen_after_bind();
     m.listenEnded.store(true);
@@ -457,6 +488,7 @@ void Inspector::Stop() {
   for (auto& job : m.stepWaiters) job->done.set_value(Json{{"error", "the client is stopping"}, {"status", 503}});
   m.stepWaiters.clear();
   m.snapCv.notify_all();
+  AppFacade::Instance().RemoveObserver(m.observer);
   m.server.stop();
   m.thread.join();
 }

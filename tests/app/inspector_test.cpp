@@ -8,6 +8,7 @@
 #include <future>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "assets/qv_assetbundle_load.h"
 #include "engine/assets/bundle_writer.h"
@@ -113,6 +114,18 @@ TEST_F(InspectorInProcess, OpenBundlesAndTheirCountsAreTheLoaders) {
     EXPECT_EQ(counts, s.counts);
   }
   EXPECT_EQ(Served(Get("/api/bundles"))["panel.assetbundle"].second, Json::array({"common.assetbundle"}));
+}
+
+// The download worker's progress reaches the update panel from the thread that reports it.
+TEST_F(InspectorInProcess, UpdatePanelShowsTheLastProgressReportedByATransfer) {
+  std::thread transfer([] {
+    AppFacade::Instance().SendMessageCommand(NotiConst::UPDATE_PROGRESS, std::string("12|lua/a.unity3d|0.5 Mb/s"));
+    AppFacade::Instance().SendMessageCommand(NotiConst::UPDATE_DOWNLOAD, std::string("lua/a.unity3d"));
+  });
+  transfer.join();
+  const Json update = Get("/api/update?fresh=1");
+  EXPECT_EQ(update["transfer"], "12|lua/a.unity3d|0.5 Mb/s");
+  EXPECT_EQ(update["lastNotification"], "UpdateDownload lua/a.unity3d");
 }
 
 }  // namespace
