@@ -4,10 +4,11 @@
 #include <utility>
 
 namespace {
-// Started continuations not yet complete; main thread only, as the continuations themselves.
+// Started continuations not yet complete; main thread only, as the continuations themselves. Never
+// destroyed: a continuation held by another static may end after this file's statics.
 std::vector<Continuation*>& RunningList() {
-  static std::vector<Continuation*> list;
-  return list;
+  static auto* list = new std::vector<Continuation*>();
+  return *list;
 }
 }  // namespace
 
