@@ -231,7 +231,9 @@ void Inspector::Impl::RouteReads() {
   server.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
     res.set_header("Content-Security-Policy",
-                   "default-src 'self'; img-src 'self' blob:; style-src 'unsafe-inline'; script-src 'unsafe-inline'");
+                   "default-src 'self'; img-src 'self' blob:; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
+                   "frame-ancestors 'none'");
+    res.set_header("X-Frame-Options", "DENY");
     res.set_content(kInspectorPage, "text/html; charset=utf-8");
   });
   server.Get("/api/snapshot", [this](const httplib::Request& req, httplib::Response& res) {

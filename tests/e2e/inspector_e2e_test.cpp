@@ -169,6 +169,10 @@ TEST_F(InspectorTest, RefusesRequestsWithoutTheTokenOrFromAnotherOrigin) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, k.status) << r->body;
     EXPECT_FALSE(r->has_header("Access-Control-Allow-Origin"));
+    if (k.path.rfind("/?", 0) == 0 && k.status == 200) {
+      EXPECT_EQ(r->get_header_value("X-Frame-Options"), "DENY");
+      EXPECT_THAT(r->body, HasSubstr("<title>qvclient inspector</title>"));
+    }
     if (k.status == 403) {
       EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
       EXPECT_TRUE(Json::parse(r->body).contains("error"));
