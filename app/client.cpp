@@ -7,8 +7,11 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "app/framework.h"
+#include "app/inspector.h"
 #include "app/presenter.h"
 #include "app/sdl_audio_sink.h"
 #include "engine/assets/resources.h"
@@ -72,7 +75,8 @@ struct Client::Impl {
   int logSink = 0;
   std::unique_ptr<engine::Player> player;
   std::unique_ptr<Presenter> presenter;
-  int setupExitCode = 1;  // what a failed Setup exits with
+  std::unique_ptr<Inspector> inspector;  // --inspect
+  int setupExitCode = 1;                 // what a failed Setup exits with
   int retriesLeft = 0;
   bool runScriptDone = false;
   bool exitNotified = false;  // --exit-on saw its notification
@@ -88,6 +92,8 @@ struct Client::Impl {
   bool OpenLogs(std::string& error);
   void ObserveFramework();
   bool LoadStartScene(std::string& error);
+  bool StartInspector(std::string& error);
+  std::optional<std::string> StopReason() const;
   std::string Loop();
   void AfterFrame();
   void Finish(int code, const std::string& reason);
@@ -165,6 +171,19 @@ bool Client::Impl::Setup(std::string& error) {
   if (!OpenAudio(error)) return false;
   retriesLeft = o.autoRetry;
   ObserveFramework();
+  return StartInspector(error);
+}
+
+bool Client::Impl::StartInspector(std::string& error) {
+  if (!o.inspect) return true;
+  inspector = std::make_unique<Inspector>(events);
+  if (!inspector->Start({o.inspectPort, o.persistentDir + "/screenshots"}, error)) {
+    inspector.reset();
+    return false;
+  }
+  std::printf("qvclient: inspector at %s\n", inspector->url().c_str());
+  std::fflush(stdout);
+  events.Inspect("listen", {{"url", inspector->url()}});
   return true;
 }
 
@@ -220,6 +239,8 @@ bool Client::Impl::LoadStartScene(std::string& error) {
 void Client::Impl::AfterFrame() {
   events.SetFrame(engine::Time::frameCount());
   presenter->Frame();
+  // The inspector's snapshot point: the frame has ended and been shown.
+  if (inspector) inspector->AfterFrame();
   events.Flush();
   if (GameManager::initialize && !o.runScript.empty() && !runScriptDone) {
     runScriptDone = true;
@@ -236,25 +257,40 @@ void Client::Impl::AfterFrame() {
   }
 }
 
-// Runs frames until a stopping rule; returns the reason.
+std::optional<std::string> Client::Impl::StopReason() const {
+  if (g_stop.load()) return "signal";
+  if (player->quitRequested() || engine::Application::isQuitRequested()) return "quit";
+  if (o.exitAfterInit && GameManager::initialize) return "initialized";
+  if (exitNotified) return "notified";
+  if (o.maxFrames > 0 && engine::Time::frameCount() >= o.maxFrames) return "max-frames";
+  if (o.maxSeconds > 0 &&
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= o.maxSeconds)
+    return "max-seconds";
+  return std::nullopt;
+}
+
+// Runs frames until a stopping rule; returns the reason. Paused by the inspector, it keeps taking input
+// and answering the inspector but runs no frame until a step or a resume.
 std::string Client::Impl::Loop() {
   for (;;) {
     presenter->PollInput();
+    if (inspector && inspector->HoldFrame()) {
+      inspector->Idle();
+      events.Flush();
+      if (auto reason = StopReason()) return *reason;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
     if (presenter->WantsEveryFrame()) engine::WantFrame();
     player->RunFrame();
     AfterFrame();
-    if (g_stop.load()) return "signal";
-    if (player->quitRequested() || engine::Application::isQuitRequested()) return "quit";
-    if (o.exitAfterInit && GameManager::initialize) return "initialized";
-    if (exitNotified) return "notified";
-    if (o.maxFrames > 0 && engine::Time::frameCount() >= o.maxFrames) return "max-frames";
-    if (o.maxSeconds > 0 &&
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= o.maxSeconds)
-      return "max-seconds";
+    if (auto reason = StopReason()) return *reason;
   }
 }
 
 void Client::Impl::Finish(int code, const std::string& reason) {
+  // First: requests still waiting for the main thread are answered before the scene goes.
+  if (inspector) inspector->Stop();
   if (presenter) {
     presenter->Finish();
     if (!o.screenshot.empty()) {

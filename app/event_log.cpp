@@ -40,13 +40,36 @@ bool EventLog::Open(const std::string& path, std::string& error) {
 
 void EventLog::Write(std::string line) {
   std::lock_guard lock(mu_);
+  if (const size_t keep = keep_.load(std::memory_order_relaxed); keep > 0) {
+    if (recent_.size() == keep) recent_.pop_front();
+    recent_.push_back(line);
+  }
   if (!file_) return;
   line.push_back('\n');
   std::fwrite(line.data(), 1, line.size(), file_);
 }
 
+void EventLog::KeepRecent(size_t lines) {
+  std::lock_guard lock(mu_);
+  keep_.store(lines, std::memory_order_relaxed);
+  while (recent_.size() > lines) recent_.pop_front();
+}
+
+std::vector<std::string> EventLog::Recent() const {
+  std::lock_guard lock(mu_);
+  return {recent_.begin(), recent_.end()};
+}
+
+void EventLog::Inspect(std::string_view action, const nlohmann::ordered_json& fields) {
+  if (!recording()) return;
+  auto j = Head("inspect");
+  j["action"] = action;
+  for (const auto& [key, value] : fields.items()) j[key] = value;
+  Write(Dump(j));
+}
+
 void EventLog::Notify(std::string_view name, const std::optional<std::string>& body, bool mainThread) {
-  if (!isOpen()) return;
+  if (!recording()) return;
   auto j = Head("notify");
   j["name"] = name;
   j["body"] = body ? nlohmann::ordered_json(*body) : nlohmann::ordered_json(nullptr);
@@ -55,7 +78,7 @@ void EventLog::Notify(std::string_view name, const std::optional<std::string>& b
 }
 
 void EventLog::Call(std::string_view function, bool found) {
-  if (!isOpen()) return;
+  if (!recording()) return;
   auto j = Head("call");
   j["function"] = function;
   j["found"] = found;
@@ -63,21 +86,21 @@ void EventLog::Call(std::string_view function, bool found) {
 }
 
 void EventLog::Tips(std::string_view text) {
-  if (!isOpen()) return;
+  if (!recording()) return;
   auto j = Head("tips");
   j["text"] = text;
   Write(Dump(j));
 }
 
 void EventLog::Message(std::string_view text) {
-  if (!isOpen()) return;
+  if (!recording()) return;
   auto j = Head("message");
   j["text"] = text;
   Write(Dump(j));
 }
 
 void EventLog::LogLine(std::string_view level, std::string_view text) {
-  if (!isOpen()) return;
+  if (!recording()) return;
   auto j = Head("log");
   j["level"] = level;
   j["text"] = text;
@@ -85,14 +108,14 @@ void EventLog::LogLine(std::string_view level, std::string_view text) {
 }
 
 void EventLog::Manager(std::string_view name) {
-  if (!isOpen()) return;
+  if (!recording()) return;
   auto j = Head("manager");
   j["name"] = name;
   Write(Dump(j));
 }
 
 void EventLog::Exit(int code, std::string_view reason) {
-  if (!isOpen()) return;
+  if (!recording()) return;
   auto j = Head("exit");
   j["code"] = code;
   j["reason"] = reason;

@@ -5,15 +5,19 @@
 //   call    {"function", "found"}
 //   tips    {"text"}     message {"text"}     log {"level", "text"}
 //   manager {"name"}     exit {"code", "reason"}
-// Any thread may write; lines are buffered and flushed every frame (Flush) and on exit.
+//   inspect {"action", ...}: an action asked through the inspector, with its arguments and outcome
+// Any thread may write; lines are buffered and flushed every frame (Flush) and on exit. With KeepRecent
+// the last lines are also kept in memory (the inspector serves them), with or without a file.
 #pragma once
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +33,9 @@ class EventLog {
   // False (with the reason in `error`) when the file cannot be created.
   bool Open(const std::string& path, std::string& error);
   bool isOpen() const { return file_ != nullptr; }
+  // Keeps the last `lines` lines in memory from now on; Recent() copies them, oldest first.
+  void KeepRecent(size_t lines);
+  std::vector<std::string> Recent() const;
 
   void Notify(std::string_view name, const std::optional<std::string>& body, bool mainThread);
   void Call(std::string_view function, bool found);
@@ -37,19 +44,24 @@ class EventLog {
   void LogLine(std::string_view level, std::string_view text);
   void Manager(std::string_view name);
   void Exit(int code, std::string_view reason);
+  // `fields` (an object) follows "action".
+  void Inspect(std::string_view action, const nlohmann::ordered_json& fields);
   void Flush();
   // The frame count lines carry; the host sets it each frame (worker threads only read it).
   void SetFrame(int frame) { frame_.store(frame, std::memory_order_relaxed); }
 
  private:
   nlohmann::ordered_json Head(const char* kind) const;
+  bool recording() const { return isOpen() || keep_.load(std::memory_order_relaxed) > 0; }
   void Write(std::string line);
 
   std::atomic<int> frame_{0};
   std::chrono::steady_clock::time_point start_;
 
-  std::mutex mu_;
+  mutable std::mutex mu_;
   std::FILE* file_ = nullptr;
+  std::atomic<size_t> keep_{0};
+  std::deque<std::string> recent_;
 };
 
 }  // namespace qvclient

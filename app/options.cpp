@@ -78,6 +78,12 @@ ParseResult ParseClientOptions(int argc, const char* const* argv) {
                  "Hot-update transfers kept in flight at once (default 1: one file after another)")
       ->check(CLI::Range(1, 64));
   app.add_flag("--virtual-clock", o.virtualClock, "Fixed 1/60 s frames without sleeping (tests)");
+  std::string inspectPort;
+  CLI::Option* inspect =
+      app.add_option("--inspect", inspectPort,
+                     "Serve the inspector (a web page and a JSON API) on 127.0.0.1:PORT (none or 0: a free port); "
+                     "the address with its access token is printed at start")
+          ->expected(0, 1);
   app.add_flag("--dump-api", o.dumpApi, "Print the script API reference (Markdown) and exit");
 
   ParseResult r;
@@ -113,6 +119,18 @@ ParseResult ParseClientOptions(int argc, const char* const* argv) {
     r.message = "--platform android needs --apk FILE (the simulated package)";
     r.exitCode = 2;
     return r;
+  }
+  if (inspect->count() > 0) {
+    o.inspect = true;
+    int port = 0;
+    auto [end, ec] = std::from_chars(inspectPort.data(), inspectPort.data() + inspectPort.size(), port);
+    if (!inspectPort.empty() && (ec != std::errc() || end != inspectPort.data() + inspectPort.size() || port < 0 ||
+                                 port > 65535)) {
+      r.message = "--inspect: expected a port from 0 to 65535, got \"" + inspectPort + "\"";
+      r.exitCode = 2;
+      return r;
+    }
+    o.inspectPort = port;
   }
   o.headless = !window;
   if (window) o.audioDevice = true;

@@ -28,7 +28,7 @@ struct ClientOptions {
   std::string exitOn;  // stop once a notification of this name was routed on the main thread
   std::string runScript;
   std::string screenshot;
-  std::string audioOut;  // the mixer's output as a WAV file, written when the client ends
+  std::string audioOut;      // the mixer's output as a WAV file, written when the client ends
   bool audioDevice = false;  // the mixer's output to the audio device (a window implies it)
   std::string startScene = "Start";
   std::string key;  // the Lua content key; empty: the build's default
@@ -38,6 +38,8 @@ struct ClientOptions {
   bool noSpaceCheck = false;  // AppConst::UpdateSpaceCheck = false
   int updateParallel = 1;     // AppConst::UpdateParallel
   bool virtualClock = false;  // fixed 1/60 s frames without sleeping (tests)
+  bool inspect = false;       // serve the inspector on 127.0.0.1 (app/inspector.h)
+  int inspectPort = 0;        // 0: any free port
 };
 
 struct ParseResult {

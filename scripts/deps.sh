@@ -16,6 +16,7 @@ PACKAGES=(
   libsdl2-dev libx11-dev xvfb xdotool x11-apps imagemagick
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   nginx curl zip unzip
+  chromium nodejs npm
 )
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 if [ "${1:-}" = "--fuzz" ]; then

@@ -11,6 +11,9 @@ cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
 bash scripts/deps.sh || { echo "test.sh: installing the Debian packages failed" >&2; exit 1; }
+# The browser test's Playwright (npm registry, pinned by its lock file); the browser is Debian's chromium.
+(cd tests/e2e/inspector && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) ||
+  { echo "test.sh: installing the browser test's npm packages failed" >&2; exit 1; }
 
 jobs=$(nproc)
 summary=()

@@ -1,12 +1,37 @@
 #include "services/continuation.h"
 
+#include <algorithm>
 #include <utility>
+
+namespace {
+// Started continuations not yet complete; main thread only, as the continuations themselves. Never
+// destroyed: a continuation held by another static may end after this file's statics.
+std::vector<Continuation*>& RunningList() {
+  static auto* list = new std::vector<Continuation*>();
+  return *list;
+}
+}  // namespace
+
+std::vector<std::string> Continuation::Running() {
+  std::vector<std::string> out;
+  for (Continuation* c : RunningList()) out.push_back(c->enumerator_ ? c->enumerator_->ToString() : std::string());
+  return out;
+}
+
+Continuation::~Continuation() { MarkComplete(); }
+
+void Continuation::MarkComplete() {
+  isComplete_ = true;
+  auto& list = RunningList();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
 
 std::shared_ptr<Continuation> Continuation::Start(StepBody body, Callback onComplete, Callback onExit) {
   std::shared_ptr<Continuation> c(new Continuation());
   c->enumerator_ = std::make_shared<StepBody>(std::move(body));
   c->onComplete_ = std::move(onComplete);
   c->onExit_ = std::move(onExit);
+  RunningList().push_back(c.get());
   c->Next();
   return c;
 }
@@ -17,7 +42,7 @@ void Continuation::Next() {
   // Held locally: a step that exits this continuation must not destroy the running body.
   auto body = enumerator_;
   if (!body || !body->MoveNext()) {
-    isComplete_ = true;
+    MarkComplete();
     if (auto done = onComplete_) done();
     return;
   }
@@ -31,7 +56,7 @@ void Continuation::Next() {
 void Continuation::Exit() {
   auto self = shared_from_this();
   const bool wasComplete = isComplete_;
-  isComplete_ = true;
+  MarkComplete();
   enumerator_.reset();
   onComplete_ = nullptr;
   auto cleanups = std::exchange(onWaitExit_, {});

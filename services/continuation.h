@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -41,6 +42,10 @@ class Continuation : public std::enable_shared_from_this<Continuation> {
     if (c) c->Exit();
   }
   bool IsComplete() const { return isComplete_; }
+  // The bodies (their ToString) of the continuations started and neither complete nor exited, oldest
+  // first: what tools show as running.
+  static std::vector<std::string> Running();
+  ~Continuation();
   // For waiters: clean-up that cancels the current wait if the continuation is exited while waiting.
   void AddWaitExit(Callback cleanup) { onWaitExit_.push_back(std::move(cleanup)); }
   void ClearWaitExit() { onWaitExit_.clear(); }
@@ -85,6 +90,7 @@ class Continuation : public std::enable_shared_from_this<Continuation> {
 
   std::shared_ptr<StepBody> enumerator_;
   bool isComplete_ = false;
+  void MarkComplete();  // isComplete_ set and the continuation gone from the running list
   Callback onComplete_;
   std::vector<Callback> onWaitExit_;
   Callback onExit_;

@@ -34,9 +34,14 @@ void GameObjectPool::AddObjectToPool(engine::GameObject* go, bool needRecycle) {
 }
 
 engine::GameObject* GameObjectPool::Pop() {
-  if (availableObjStack.empty()) return NewObjectInstance();
-  engine::GameObject* go = availableObjStack.back().get();
-  availableObjStack.pop_back();
+  engine::GameObject* go = nullptr;
+  if (availableObjStack.empty()) {
+    go = NewObjectInstance();
+  } else {
+    go = availableObjStack.back().get();
+    availableObjStack.pop_back();
+  }
+  if (go) ++used_;
   return go;
 }
 
@@ -53,7 +58,10 @@ engine::GameObject* GameObjectPool::NextAvailableObject2() {
 }
 
 void GameObjectPool::ReturnObjectToPool(const std::string& pool, engine::GameObject* po) {
-  if (pool == poolName) return AddObjectToPool(po, false);
+  if (pool == poolName) {
+    if (po && used_ > 0) --used_;
+    return AddObjectToPool(po, false);
+  }
   engine::Log::Error("Trying to add object to incorrect pool " + poolName + " ");
 }
 

@@ -31,6 +31,8 @@ class GameObjectPool {
   engine::GameObject* NextAvailableObject2();
   // Takes `po` back when `pool` is this pool's name; otherwise logs and leaves it alone.
   void ReturnObjectToPool(const std::string& pool, engine::GameObject* po);
+  // Objects handed out and not given back (one destroyed meanwhile still counts): what tools show as used.
+  int usedCount() const { return used_; }
   // Destroys the objects at rest (end of frame) and drops the template.
   void Release();
 
@@ -43,4 +45,5 @@ class GameObjectPool {
   engine::GameObject* Pop();
 
   std::shared_ptr<engine::GameObject> prefabKeep_;  // none when the prefab is a scene object
+  int used_ = 0;
 };

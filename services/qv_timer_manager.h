@@ -26,6 +26,8 @@ class QvTimerManager : public engine::Behaviour {
   // One walk over the timers at game time `now` (what Update does each frame).
   void Tick(float now);
   size_t PendingCount() const { return m_listTimer.size(); }
+  // The pending timers in the order they are checked (tools read them; main thread).
+  const std::vector<std::unique_ptr<QvTimer>>& timers() const { return m_listTimer; }
 
  protected:
   void Awake() override;

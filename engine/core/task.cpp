@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
@@ -173,6 +174,19 @@ void ResetTasks() {
 size_t TaskCount() { return Live().size(); }
 
 }  // namespace detail
+
+std::vector<TaskSummary> RunningTasks() {
+  static constexpr const char* kWaitNames[] = {"None",     "NextFrame", "EndOfFrame", "FixedStep", "GameTime",
+                                               "RealTime", "Predicate", "Async",      "Task"};
+  std::vector<TaskSummary> out;
+  for (const auto& s : detail::Live()) {
+    if (s->finished) continue;
+    Behaviour* owner = s->owner.get();
+    GameObject* go = owner ? owner->gameObject() : nullptr;
+    out.push_back({go ? go->name() : std::string(), s->method, kWaitNames[static_cast<int>(s->wait)]});
+  }
+  return out;
+}
 
 using detail::TaskState;
 using detail::WaitKind;

@@ -38,6 +38,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "engine/core/async_operation.h"
 
@@ -156,5 +157,14 @@ class Coroutine {
 
 // Starts a task owned by the frame loop (no behaviour); runs it to its first wait.
 Coroutine StartTask(Task task);
+
+// A started task that has not ended, as tools show it (the inspector): its owner's object name (empty
+// for free tasks), the method name it was started by (may be empty) and what it waits for.
+struct TaskSummary {
+  std::string owner;
+  std::string method;
+  const char* wait;  // "NextFrame", "GameTime", ... ("None" while it runs)
+};
+std::vector<TaskSummary> RunningTasks();
 
 }  // namespace engine

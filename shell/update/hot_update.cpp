@@ -233,6 +233,7 @@ void HotUpdate::OnThreadCompleted(DownloadInbox& inbox, const NotiData& record) 
 // ---- A, B ----
 
 engine::Task HotUpdate::RunResourceCheck() {
+  stage_ = "ResourceCheck";
   fs::path root = Folder(roots_.dataRoot);
   bool complete = engine::DirectoryExists(root) && engine::DirectoryExists(root / "lua") &&
                   engine::FileExists(root / kFilesTxt) && engine::FileExists(root / kVersionTxt);
@@ -246,6 +247,7 @@ engine::Task HotUpdate::RunResourceCheck() {
 }
 
 engine::Task HotUpdate::RunBuildCheck() {
+  stage_ = "BuildCheck";
   std::string packaged;
   engine::Task read = ReadPackageText(std::string(kBuildVersionTxt), &packaged);
   co_await read;
@@ -325,6 +327,7 @@ engine::Task HotUpdate::ExtractFile(std::string rel) {
 }
 
 engine::Task HotUpdate::RunExtraction() {
+  stage_ = "Extraction";
   Analytics("event_start_unpack");
   if (!RecreateDataRoot()) co_return;
   engine::DeleteRecursive(roots_.dataRoot + std::string(kFilesTxt));
@@ -365,6 +368,7 @@ engine::Task HotUpdate::RunExtraction() {
 // ---- D ----
 
 engine::Task HotUpdate::RunVersionCheck() {
+  stage_ = "VersionCheck";
   stamp_ = Stamp();
   std::string url = BaseUrl() + std::string(kVersionTxt) + "?v=" + stamp_;
   MyDebugger::Log("LoadUpdate---->>>" + url);
@@ -407,6 +411,7 @@ engine::Task HotUpdate::RunVersionCheck() {
 // ---- E ----
 
 engine::Task HotUpdate::RunUpdateDecision() {
+  stage_ = "UpdateDecision";
   const unsigned decision = decision_;
   Analytics("event_start_check_ver");
   if (!AppConst::IsUpdate) {
@@ -699,6 +704,7 @@ engine::Task HotUpdate::VerifySignature(std::string fileUrl, std::string name, s
 // ---- F ----
 
 engine::Task HotUpdate::RunDownload() {
+  stage_ = "Download";
   const unsigned decision = decision_;
   if (!RoomForDownloads()) {
     Notify(NotiConst::UPDATE_FAILURE, std::string("Error"));
@@ -751,6 +757,7 @@ engine::Task HotUpdate::DownloadOne(std::string remoteMd5, std::string rel, bool
   const std::string url = fileUrl + "?v=" + stamp_;
   downFailNum = 0;
   inbox_->failed = false;
+  currentFile = rel;
   Log::Info("准备下载" + fileUrl);
   if (hooks_.beginDownload) hooks_.beginDownload(url, local);
   for (;;) {
@@ -760,6 +767,7 @@ engine::Task HotUpdate::DownloadOne(std::string remoteMd5, std::string rel, bool
       engine::WaitForEndOfFrame settle;
       co_await settle;
       ++downloadFileNums;
+      currentFile.clear();
       int64_t length = engine::FileLength(local).value_or(0);
       downloadFileSize += length;
       Log::Info("下载文件：" + local + "完成，" + std::to_string(length) + "  " + std::to_string(downloadFileSize) +

@@ -108,6 +108,10 @@ class HotUpdate {
   int downloadFileNums = 0;
   int64_t downloadFileSize = 0;
   int downFailNum = 0;
+  std::string currentFile;  // the file one-at-a-time downloading waits for; empty between files
+  // The stage last entered ("ResourceCheck", "BuildCheck", "Extraction", "VersionCheck", "UpdateDecision",
+  // "Download"); empty before the first. Tools read it; the notifications say how a stage ended.
+  const char* stage() const { return stage_; }
   // The download worker reported a stall for the file in flight.
   bool downFail() const { return inbox_->failed.load(); }
 
@@ -158,6 +162,7 @@ class HotUpdate {
   UpdateHooks hooks_;
   std::shared_ptr<DownloadInbox> inbox_ = std::make_shared<DownloadInbox>();
   std::string stamp_;
+  const char* stage_ = "";
   unsigned decision_ = 0;  // bumped by ResetUpdate: an older decision still planning stops
   bool keyLoaded_ = false;
   std::string updateKey_;           // PEM; empty: no signature checks

@@ -36,6 +36,8 @@ TEST_F(ClientOptionsTest, ExitStatusNamesTheProblem) {
       {{"--app-dir", app, "--persistent-dir", persistent, "--screen", "1080"}, 2, "--screen"},
       {{"--app-dir", app, "--persistent-dir", persistent, "--max-frames", "-1"}, 2, "--max-frames"},
       {{"--app-dir", app, "--persistent-dir", persistent, "--update-parallel", "0"}, 2, "--update-parallel"},
+      {{"--app-dir", app, "--persistent-dir", persistent, "--inspect", "70000"}, 2, "--inspect"},
+      {{"--app-dir", app, "--persistent-dir", persistent, "--inspect", "80a"}, 2, "--inspect"},
       {{"--app-dir", (scratch_ / "missing").string(), "--persistent-dir", persistent}, 1, "--app-dir"},
       {{"--app-dir", app, "--persistent-dir", persistent, "--audio-out", (scratch_ / "no/such/a.wav").string()},
        1,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -308,3 +309,31 @@ TEST(ManualResetEvent, SettingTrueFiresEachTimeWhatWasConnected) {
 }
 
 }  // namespace
+
+// What tools list as running: a body while it waits, gone however it ends (a freed one must not stay
+// behind as a dangling entry).
+TEST(Continuation, RunningListsWaitingBodiesUntilTheyEnd) {
+  struct Case {
+    const char* how;
+    std::function<void(std::shared_ptr<Continuation>&, OneTimeSignal<>&)> end;
+  };
+  const Case cases[] = {
+      {"resumed to its end", [](auto&, OneTimeSignal<>& s) { s.Call(); }},
+      {"exited", [](auto& c, OneTimeSignal<>&) { c->Exit(); }},
+      {"dropped with its signal",
+       [](auto& c, OneTimeSignal<>& s) {
+         s.Clear();
+         c.reset();
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.how);
+    Log log;
+    auto signal = std::make_shared<OneTimeSignal<>>();
+    auto c = Continuation::Start(OnSignal(&log, "a", signal).Named("Quest step"));
+    auto done = Continuation::Start(Immediate(&log, "b").Named("Instant"));
+    EXPECT_EQ(Continuation::Running(), std::vector<std::string>{"Quest step"});
+    k.end(c, *signal);
+    EXPECT_TRUE(Continuation::Running().empty());
+  }
+}

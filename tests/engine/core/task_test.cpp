@@ -385,3 +385,28 @@ TEST_F(TimedCalls, TaskByNameStartsAndStopsByName) {
 
 }  // namespace
 }  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+// What tools list as running: owner object, method and wait of each live task; ended, stopped and
+// destroyed-owner tasks are gone.
+TEST_F(Tasks, RunningTasksNameOwnerMethodAndWait) {
+  auto summary = [] {
+    std::vector<std::string> out;
+    for (const TaskSummary& t : RunningTasks()) out.push_back(t.owner + "/" + t.method + "/" + t.wait);
+    return out;
+  };
+  Coroutine seconds = host->StartCoroutine(SecondsTask(0.5f));
+  StartTask(NextFrameTask());
+  GameObject* other = GameObject::Create("other");
+  other->AddComponent<Host>()->StartCoroutine(FixedTask());
+  EXPECT_EQ(summary(), (std::vector<std::string>{"host//GameTime", "//NextFrame", "other//FixedStep"}));
+  host->StopCoroutine(seconds);
+  DestroyImmediate(other);
+  player->RunFrame();  // the free task resumes and ends
+  EXPECT_EQ(summary(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace engine::testing
