@@ -12,6 +12,7 @@
 #include "app/event_log.h"
 #include "app/inspector.h"
 #include "bench/support/ratio_reporter.h"
+#include "bench/support/ui_place.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/platform/host_settings.h"
@@ -25,17 +26,9 @@
 namespace {
 
 using namespace engine;
+using bench::Place;
 
 constexpr int kW = 1080, kH = 2160;
-
-void Place(GameObject* go, float x, float y, float w, float h) {
-  auto* rt = go->AddComponent<RectTransform>();
-  RectLayout l;
-  l.anchorMin = l.anchorMax = {0, 0};
-  l.anchoredPosition = {x, y};
-  l.sizeDelta = {w, h};
-  rt->set_layout(l);
-}
 
 // Five panels of 100 small images each and 20 lines of rich text: a busy game screen's object count.
 void BuildScene() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/support/ratio_reporter.h"
+#include "bench/support/ui_place.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/platform/host_settings.h"
@@ -25,19 +26,10 @@ constexpr int kRows = 500;
 
 namespace {
 
+using bench::Place;
+
 constexpr float kView = 800;
 float RowSize(int i) { return 40.0f + static_cast<float>(i % 3) * 30; }
-
-RectTransform* Place(GameObject* go, float x, float y, float w, float h) {
-  auto* rt = go->AddComponent<RectTransform>();
-  RectLayout l;
-  l.anchorMin = l.anchorMax = {0, 0};
-  l.pivot = {0, 0};
-  l.anchoredPosition = {x, y};
-  l.sizeDelta = {w, h};
-  rt->set_layout(l);
-  return rt;
-}
 
 // A row: a bar with a label.
 GameObject* MakeRow(Transform* parent) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/support/ratio_reporter.h"
+#include "bench/support/ui_place.h"
 
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
@@ -27,6 +28,8 @@
 
 namespace engine {
 namespace {
+
+using bench::Place;
 
 std::u16string RichText200() {
   std::string s;
@@ -57,17 +60,6 @@ BENCHMARK(BM_RichTextLayout);
 constexpr int kImages = 100, kTexts = 20, kW = 1080, kH = 2160;
 
 Color ImageColor(int i) { return Color(i / 100.0f, 0.5f, 1, 0.8f); }
-
-RectTransform* Place(GameObject* go, float x, float y, float w, float h) {
-  auto* rt = go->AddComponent<RectTransform>();
-  RectLayout l;
-  l.anchorMin = l.anchorMax = {0, 0};
-  l.pivot = {0, 0};
-  l.anchoredPosition = {x, y};
-  l.sizeDelta = {w, h};
-  rt->set_layout(l);
-  return rt;
-}
 
 void BM_DrawFrame(benchmark::State& state) {
   HostSettings h = HostSettings::FromMachine();
