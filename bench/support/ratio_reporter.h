@@ -17,7 +17,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times_[r.run_name.function_name] = cpuTime_ ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime();
+        // In seconds: the two sides of a ratio may report in different units.
+        times_[r.run_name.function_name] = (cpuTime_ ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime()) /
+                                           benchmark::GetTimeUnitMultiplier(r.time_unit);
     ConsoleReporter::ReportRuns(runs);
   }
 
