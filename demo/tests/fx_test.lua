@@ -3,7 +3,7 @@
 -- look at into the persistent folder: "fx_before.png", "fx_burst.png" (sparks over the button) and
 -- "fx_after.png" (once the burst is back in its pool), "bloom_off.png" and "bloom_on.png",
 -- "stream_a.png" and "stream_b.png" a quarter second apart, "black.png" (the moment the transition is
--- fully black) and "chat.png" (once it has lifted); FX_TEST_SHOTS names another folder for them. Logs
+-- fully black) and "chat.png" (once it has lifted); FX_TEST_SHOTS names a folder that gets a copy. Logs
 -- where the caller should look. Quits with status 0 when every check held, 1 otherwise.
 local Session = require("Logic.Session")
 Session.autoplay = false
@@ -32,10 +32,12 @@ end
 local function save(name)
   WaitForEndOfFrame()
   local shot = ScreenCapture.CaptureScreenshotAsTexture()
-  local dir = os.getenv("FX_TEST_SHOTS") or Application.persistentDataPath
-  local f = assert(io.open(dir .. "/" .. name, "wb"))
-  f:write(shot:EncodeToPNG())
-  f:close()
+  local png = shot:EncodeToPNG()
+  for _, dir in ipairs({ Application.persistentDataPath, os.getenv("FX_TEST_SHOTS") }) do
+    local f = assert(io.open(dir .. "/" .. name, "wb"))
+    f:write(png)
+    f:close()
+  end
 end
 
 local function screenPoint(go)
