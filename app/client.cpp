@@ -183,7 +183,8 @@ bool Client::Impl::StartInspector(std::string& error) {
   }
   std::printf("qvclient: inspector at %s\n", inspector->url().c_str());
   std::fflush(stdout);
-  events.Inspect("listen", {{"url", inspector->url()}});
+  // The log is a file others may read: the token stays on the terminal.
+  events.Inspect("listen", {{"address", "http://127.0.0.1:" + std::to_string(inspector->port()) + "/"}});
   return true;
 }
 

@@ -296,7 +296,10 @@ TEST_F(InspectorTest, PauseStopsFramesAndStepRunsExactlyOne) {
   EXPECT_EQ(ReadFile(shot).substr(1, 3), "PNG");
   // Each action is logged with its kind.
   std::vector<std::string> actions;
-  for (const Json& l : c->GetJson("/api/events?kind=inspect")) actions.push_back(l["action"]);
+  for (const Json& l : c->GetJson("/api/events?kind=inspect")) {
+    actions.push_back(l["action"]);
+    EXPECT_EQ(l.dump().find(c->token()), std::string::npos) << "the log keeps no token: " << l.dump();
+  }
   EXPECT_THAT(actions,
               ::testing::IsSupersetOf({"listen", "pause", "step", "lua", "timescale", "resume", "screenshot"}));
 }
