@@ -1,9 +1,10 @@
 #include "effects/custom_bloom.h"
 
-#include <algorithm>
+#include <utility>
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -48,15 +49,12 @@ void CustomBloom::OnRenderImage(const std::shared_ptr<engine::RenderTexture>& sr
     Graphics::Copy(*src, *dst);
     return;
   }
-  const int w = src->width(), h = src->height();
-  auto size = [&](int div) { return std::pair{std::max(w / div, 1), std::max(h / div, 1)}; };
+  // The way up reuses the way down's sizes, 1/32 back to 1/2.
+  const std::vector<std::pair<int, int>> sizes = engine::BloomDownSizes(src->width(), src->height());
   Targets t;
-  for (int i = 0; i < kLevels; ++i) {
-    auto [tw, th] = size(2 << i);
-    t.down[i] = RenderTexture::GetTemporary(tw, th);
-  }
+  for (int i = 0; i < kLevels; ++i) t.down[i] = RenderTexture::GetTemporary(sizes[i].first, sizes[i].second);
   for (int i = 0; i < kLevels - 1; ++i) {
-    auto [tw, th] = size(32 >> i);
+    const auto [tw, th] = sizes[kLevels - 2 - i];
     t.up[i] = RenderTexture::GetTemporary(tw, th);
   }
   engine::Material& m = *material;

@@ -16,7 +16,7 @@ void UVAnimation::Awake() {
     set_enabled(false);
     return;
   }
-  if (_renderer->sharedMaterial()) OwnMaterial()->SetColor(kTintColor, matDefaultColor);
+  if (_renderer->sharedMaterial()) OwnMaterial()->SetColor(engine::Material::kTintColor, matDefaultColor);
 }
 
 void UVAnimation::Start() {

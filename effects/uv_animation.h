@@ -25,8 +25,6 @@ class UVAnimation : public engine::Behaviour {
   engine::Vector2 m_offset{0, 0};
   engine::Vector2 m_tiling{1, 1};
 
-  static constexpr const char* kTintColor = engine::Material::kTintColor;
-
  protected:
   void Awake() override;
   void Start() override;

@@ -1,6 +1,5 @@
 #include "effects/xarny_material.h"
 
-#include "effects/uv_animation.h"
 #include "engine/assets/material.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
@@ -16,7 +15,7 @@ void XarnyMaterial::Update() {
   if (!m) return;
   engine::Color c = _TintColor;
   c.a *= alphaCurve.Evaluate(engine::Time::time());
-  m->SetColor(UVAnimation::kTintColor, c);
+  m->SetColor(engine::Material::kTintColor, c);
   if (UVTile != engine::Vector2(1, 1)) m->set_mainTextureScale(UVTile);
   if (UVSpeed != engine::Vector2(0, 0))
     m->set_mainTextureOffset(m->mainTextureOffset() + UVSpeed * engine::Time::deltaTime());

@@ -12,7 +12,7 @@
 #include "app/event_log.h"
 #include "app/inspector.h"
 #include "bench/support/ratio_reporter.h"
-#include "bench/support/ui_place.h"
+#include "bench/support/ui_scene.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/platform/host_settings.h"
@@ -28,7 +28,7 @@ namespace {
 using namespace engine;
 using bench::Place;
 
-constexpr int kW = 1080, kH = 2160;
+constexpr int kW = 1080;  // the phone screen's width
 
 // Five panels of 100 small images each and 20 lines of rich text: a busy game screen's object count.
 void BuildScene() {
@@ -44,21 +44,8 @@ void BuildScene() {
       go->AddComponent<Image>()->set_color(Color(i / 100.0f, 0.5f, 1, 0.8f));
     }
   }
-  for (int i = 0; i < 20; ++i) {
-    GameObject* go = GameObject::Create("txt", root->transform());
-    Place(go, 20, static_cast<float>(i * 100), 1000, 90);
-    auto* t = go->AddComponent<Text>();
-    t->set_fontSize(36);
-    t->set_text("第" + std::to_string(i) + "行 <color=yellow>Level up!</color> 你获得了一件装备");
-  }
+  bench::AddTextLines(root->transform(), 20);
   Canvas::ForceUpdateCanvases();
-}
-
-HostSettings Screen1080() {
-  HostSettings h = HostSettings::FromMachine();
-  h.screenWidth = kW;
-  h.screenHeight = kH;
-  return h;
 }
 
 void Frame(Player& player) {
@@ -68,7 +55,7 @@ void Frame(Player& player) {
 }
 
 void BM_Frame(benchmark::State& state) {
-  ScopedHostSettings host(Screen1080());
+  ScopedHostSettings host(bench::PhoneScreen());
   Player player(std::make_unique<VirtualClock>());
   BuildScene();
   for (auto _ : state) Frame(player);
@@ -76,7 +63,7 @@ void BM_Frame(benchmark::State& state) {
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
 
 void BM_FrameInspectorNoPage(benchmark::State& state) {
-  ScopedHostSettings host(Screen1080());
+  ScopedHostSettings host(bench::PhoneScreen());
   Player player(std::make_unique<VirtualClock>());
   BuildScene();
   qvclient::EventLog events;
@@ -92,7 +79,7 @@ BENCHMARK(BM_FrameInspectorNoPage)->Unit(benchmark::kMillisecond);
 
 // The frame end's part alone with no page open, without the frame around it (whose noise hides it).
 void BM_AfterFrameNoPage(benchmark::State& state) {
-  ScopedHostSettings host(Screen1080());
+  ScopedHostSettings host(bench::PhoneScreen());
   Player player(std::make_unique<VirtualClock>());
   BuildScene();
   qvclient::EventLog events;
@@ -105,7 +92,7 @@ BENCHMARK(BM_AfterFrameNoPage);
 
 // The main thread's part: the snapshot built (the old one is freed by a server thread).
 void BM_SnapshotBuild(benchmark::State& state) {
-  ScopedHostSettings host(Screen1080());
+  ScopedHostSettings host(bench::PhoneScreen());
   Player player(std::make_unique<VirtualClock>());
   BuildScene();
   Frame(player);
@@ -120,7 +107,7 @@ BENCHMARK(BM_SnapshotBuild)->Unit(benchmark::kMillisecond);
 
 // A server thread's part: the snapshot as JSON text.
 void BM_SnapshotServe(benchmark::State& state) {
-  ScopedHostSettings host(Screen1080());
+  ScopedHostSettings host(bench::PhoneScreen());
   Player player(std::make_unique<VirtualClock>());
   BuildScene();
   Frame(player);

@@ -13,7 +13,7 @@
 
 #include "app/presenter.h"
 #include "bench/support/ratio_reporter.h"
-#include "bench/support/ui_place.h"
+#include "bench/support/ui_scene.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/platform/host_settings.h"
@@ -40,25 +40,12 @@ void BuildScene() {
     Place(go, static_cast<float>((i % 10) * 100), static_cast<float>((i / 10) * 200), 160, 160);
     go->AddComponent<Image>()->set_color(Color(i / 100.0f, 0.5f, 1, 0.8f));
   }
-  for (int i = 0; i < 20; ++i) {
-    GameObject* go = GameObject::Create("txt", root->transform());
-    Place(go, 20, static_cast<float>(i * 100), 1000, 90);
-    auto* t = go->AddComponent<Text>();
-    t->set_fontSize(36);
-    t->set_text("第" + std::to_string(i) + "行 <color=yellow>Level up!</color> 你获得了一件装备");
-  }
+  bench::AddTextLines(root->transform(), 20);
   Canvas::ForceUpdateCanvases();
 }
 
-HostSettings Screen1080() {
-  HostSettings h = HostSettings::FromMachine();
-  h.screenWidth = kW;
-  h.screenHeight = kH;
-  return h;
-}
-
 void BM_DrawFrame(benchmark::State& state) {
-  ScopedHostSettings host(Screen1080());
+  ScopedHostSettings host(bench::PhoneScreen());
   Player player(std::make_unique<VirtualClock>());
   BuildScene();
   for (auto _ : state) {
@@ -69,7 +56,7 @@ void BM_DrawFrame(benchmark::State& state) {
 BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMillisecond);
 
 void BM_PresentFrame(benchmark::State& state) {
-  ScopedHostSettings host(Screen1080());
+  ScopedHostSettings host(bench::PhoneScreen());
   Player player(std::make_unique<VirtualClock>());
   BuildScene();
   UIRuntime::RenderFrame(Frame());

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/support/ratio_reporter.h"
-#include "bench/support/ui_place.h"
+#include "bench/support/ui_scene.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/platform/host_settings.h"
@@ -48,17 +48,11 @@ void Fill(GameObject* row, int i) {
 }
 
 struct Scene {
-  Scene() : host(Settings()), player(std::make_unique<VirtualClock>()) {
+  Scene() : host(bench::PhoneScreen()), player(std::make_unique<VirtualClock>()) {
     RegisterUiTypes();
     canvas = GameObject::Create("Canvas");
     canvas->AddComponent<Canvas>()->renderMode = RenderMode::ScreenSpaceOverlay;
     Canvas::ForceUpdateCanvases();
-  }
-  static HostSettings Settings() {
-    HostSettings h = HostSettings::FromMachine();
-    h.screenWidth = 1080;
-    h.screenHeight = 2160;
-    return h;
   }
   ScopedHostSettings host;
   Player player;

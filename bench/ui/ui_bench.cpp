@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/support/ratio_reporter.h"
-#include "bench/support/ui_place.h"
+#include "bench/support/ui_scene.h"
 
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
@@ -62,10 +62,7 @@ constexpr int kImages = 100, kTexts = 20, kW = 1080, kH = 2160;
 Color ImageColor(int i) { return Color(i / 100.0f, 0.5f, 1, 0.8f); }
 
 void BM_DrawFrame(benchmark::State& state) {
-  HostSettings h = HostSettings::FromMachine();
-  h.screenWidth = 1080;
-  h.screenHeight = 2160;
-  ScopedHostSettings host(h);
+  ScopedHostSettings host(bench::PhoneScreen());
   Player player(std::make_unique<VirtualClock>());
   GameObject* root = GameObject::Create("Canvas");
   root->AddComponent<Canvas>()->renderMode = RenderMode::ScreenSpaceOverlay;
@@ -75,13 +72,7 @@ void BM_DrawFrame(benchmark::State& state) {
     Place(go, static_cast<float>((i % 10) * 100), static_cast<float>((i / 10) * 200), 160, 160);
     go->AddComponent<Image>()->set_color(ImageColor(i));
   }
-  for (int i = 0; i < kTexts; ++i) {
-    GameObject* go = GameObject::Create("txt", root->transform());
-    Place(go, 20, static_cast<float>(i * 100), 1000, 90);
-    auto* t = go->AddComponent<Text>();
-    t->set_fontSize(36);
-    t->set_text("第" + std::to_string(i) + "行 <color=yellow>Level up!</color> 你获得了一件装备");
-  }
+  bench::AddTextLines(root->transform(), kTexts);
   Canvas::ForceUpdateCanvases();
   FrameBuffer fb;
   for (auto _ : state) {

@@ -75,8 +75,8 @@ TEST_F(MaterialAnimators, TakesACopyAndDestroysOnlyThatCopy) {
   Frames(1);
   ASSERT_TRUE(uv->_mat);
   EXPECT_NE(uv->_mat, shared);
-  EXPECT_EQ(uv->_mat->GetColor(UVAnimation::kTintColor), Color::red());
-  EXPECT_FALSE(shared->HasProperty(UVAnimation::kTintColor)) << "the asset is left as it was";
+  EXPECT_EQ(uv->_mat->GetColor(engine::Material::kTintColor), Color::red());
+  EXPECT_FALSE(shared->HasProperty(engine::Material::kTintColor)) << "the asset is left as it was";
   std::shared_ptr<engine::Material> copy = uv->_mat;
   engine::DestroyImmediate(a->gameObject());
   EXPECT_TRUE(copy->IsDestroyed());
@@ -114,7 +114,7 @@ TEST_F(MaterialAnimators, XarnyTintFollowsTheCurveOverTheRunningTime) {
   ASSERT_GT(t, 1.4f);
   std::shared_ptr<engine::Material> m = r->sharedMaterial();
   ASSERT_TRUE(r->hasInstanceMaterial());
-  Color c = m->GetColor(UVAnimation::kTintColor);
+  Color c = m->GetColor(engine::Material::kTintColor);
   EXPECT_EQ(c.r, 0.5f);
   EXPECT_NEAR(c.a, 0.5f * (1 - t / 2), 1e-3) << "the curve at " << t << " s, not at the effect's 0.5 s";
   EXPECT_EQ(m->mainTextureScale(), Vector2(2, 3));
